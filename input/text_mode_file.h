@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvoran {
+
+// A file read the way a text-mode stream reads it on systems with CR LF line
+// ends: a carriage return directly followed by a line feed is dropped, a lone
+// carriage return stays. Lines are handed out as views into an internal
+// buffer, valid until the next call.
+class TextModeFile {
+public:
+    TextModeFile() = default;
+    ~TextModeFile();
+    TextModeFile(const TextModeFile&) = delete;
+    TextModeFile& operator=(const TextModeFile&) = delete;
+
+    // False when the path cannot be opened for reading as a file.
+    bool open(const std::string& path);
+    void close();
+
+    struct Line {
+        std::string_view text;     // the stored characters, line end excluded
+        bool endedByDelimiter;     // the line end was found and consumed
+        bool overflowed;           // maxStored characters stored, no line end after them
+    };
+
+    // Reads up to the delimiter, storing at most maxStored characters, like
+    // getline on a buffer of maxStored + 1. A line of exactly maxStored
+    // characters followed by the delimiter still ends normally.
+    Line readLine(char delimiter, std::size_t maxStored);
+
+    bool atEnd() const { return endOfFile_ && position_ == length_; }
+
+private:
+    void refill();
+
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t length_ = 0;
+    bool endOfFile_ = false;
+    bool pendingCarriageReturn_ = false;
+};
+
+}  // namespace kelvoran

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kelvoran {
+
+// A matrix that the writers take one row at a time. Rows are produced on
+// demand into the writer's buffer, so a statement matrix never has to be held
+// whole in memory.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual std::int64_t columnCount() const = 0;
+    // Starts a pass over the rows; rows are then asked for in ascending order.
+    virtual void beginPass() = 0;
+    // Writes the columnCount() symbols of row r into destination.
+    virtual void fillRow(int r, char* destination) = 0;
+};
+
+}  // namespace kelvoran

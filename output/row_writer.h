@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvoran {
+
+class OutputFile;
+class RowSource;
+
+// Writes rowCount rows, each as its name, the separator, the row's symbols
+// and CR LF, with one write per row from a reused buffer.
+void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount,
+                    char separator);
+
+// The same, with a comma after the name and after every symbol.
+void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount);
+
+}  // namespace kelvoran

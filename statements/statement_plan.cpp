@@ -1,0 +1,140 @@
+#include "statements/statement_plan.h"
+
+#include <memory>
+
+#include "converter/converter.h"
+
+namespace kelvoran {
+namespace {
+
+// Slot 0 counts missing entries, slot v + 1 the taxa in state v.
+constexpr int kSlots = 42;
+
+int slotOf(std::int8_t state) { return state < 0 ? 0 : state + 1; }
+
+// Per character, how many taxa hold each state; one sequential pass per row.
+std::vector<std::int32_t> stateHistograms(const Converter& c) {
+    std::vector<std::int32_t> histograms(static_cast<std::size_t>(c.characterCount) * kSlots, 0);
+    for (int r = 0; r < c.taxonCount; ++r) {
+        const std::int8_t* row = c.sourceRows[static_cast<std::size_t>(r)].data();
+        std::int32_t* slot = histograms.data();
+        for (int p = 0; p < c.characterCount; ++p, slot += kSlots) ++slot[slotOf(row[p])];
+    }
+    return histograms;
+}
+
+struct CharacterCounts {
+    const std::int32_t* histogram;
+    std::int32_t known;
+    std::int8_t outgroupState;
+};
+
+bool opensPairs(const Converter& c, int state) {
+    return c.inputType == InputType::Binary ? state > 0 : state >= 0;
+}
+
+// Taxa that may be the third taxon of a pair in this state.
+std::int64_t thirdCount(const CharacterCounts& counts, bool hasOutgroup, int state) {
+    if (hasOutgroup) {
+        int g = counts.outgroupState;
+        if (g < 0 || g == state) return 0;
+        return counts.histogram[g + 1];
+    }
+    return counts.known - counts.histogram[state + 1];
+}
+
+std::int64_t pairsOf(std::int64_t n) { return n * (n - 1) / 2; }
+
+}  // namespace
+
+std::int64_t buildStatements(Converter& c, bool fill) {
+    const bool hasOutgroup = c.outgroupIndex != -1;
+    const std::vector<std::int32_t> histograms = stateHistograms(c);
+    auto countsOf = [&](int p) {
+        CharacterCounts counts{histograms.data() + static_cast<std::size_t>(p) * kSlots, 0, -1};
+        counts.known = c.taxonCount - counts.histogram[0];
+        if (hasOutgroup) counts.outgroupState = c.sourceRows[static_cast<std::size_t>(c.outgroupIndex)][p];
+        return counts;
+    };
+
+    if (!fill) {
+        std::int64_t total = 0;
+        for (int p = 0; p < c.characterCount; ++p) {
+            CharacterCounts counts = countsOf(p);
+            for (int state = 0; state < kSlots - 1; ++state) {
+                std::int64_t n = counts.histogram[state + 1];
+                if (n < 2 || !opensPairs(c, state)) continue;
+                total += pairsOf(n) * thirdCount(counts, hasOutgroup, state);
+            }
+        }
+        c.outputCharacterCount = total;
+        return total;
+    }
+
+    auto plan = std::make_unique<StatementPlan>();
+    plan->hasOutgroup = hasOutgroup;
+    for (auto& end : c.statementEnd) end = -1;
+    if (hasOutgroup) c.outgroupStatementCount.assign(static_cast<std::size_t>(c.characterCount), 0);
+
+    // Lay out each character: its pair states, in state order, and room for
+    // their members. pairStateOf maps (character, state) to its pair state.
+    std::vector<std::int32_t> pairStateOf(static_cast<std::size_t>(c.characterCount) * kSlots, -1);
+    std::int64_t column = 0;
+    std::uint64_t memberTotal = 0;
+    for (int p = 0; p < c.characterCount; ++p) {
+        CharacterCounts counts = countsOf(p);
+        CharacterLayout layout{p, counts.outgroupState, column, 0,
+                               static_cast<std::uint32_t>(plan->pairStates.size()), 0};
+        for (int state = 0; state < kSlots - 1; ++state) {
+            std::int64_t n = counts.histogram[state + 1];
+            if (n < 2 || !opensPairs(c, state)) continue;
+            std::int64_t q = thirdCount(counts, hasOutgroup, state);
+            if (q == 0) continue;
+            pairStateOf[static_cast<std::size_t>(p) * kSlots + static_cast<std::size_t>(state)] =
+                static_cast<std::int32_t>(plan->pairStates.size());
+            plan->pairStates.push_back({static_cast<std::int8_t>(state), q, memberTotal, static_cast<std::int32_t>(n)});
+            memberTotal += static_cast<std::uint64_t>(n);
+            layout.columnCount += pairsOf(n) * q;
+            ++layout.pairStateCount;
+        }
+        if (layout.columnCount == 0) continue;
+        plan->characters.push_back(layout);
+        column += layout.columnCount;
+
+        std::size_t owner = static_cast<std::size_t>(p);
+        if (c.sourceColumn != nullptr && owner < c.sourceColumn->size()) {
+            owner = static_cast<std::size_t>((*c.sourceColumn)[owner]);
+        }
+        if (owner >= c.statementEnd.size()) c.statementEnd.resize(owner + 1, -1);
+        c.statementEnd[owner] = column - 1;
+        if (hasOutgroup) c.outgroupStatementCount[static_cast<std::size_t>(p)] = layout.columnCount;
+    }
+    plan->columnCount = column;
+
+    // Place the members in row order; a taxon's pairs begin after those of
+    // every earlier taxon of any pair state of the same character.
+    plan->members.resize(memberTotal);
+    std::vector<std::int64_t> runningStart(plan->characters.size(), 0);
+    std::vector<std::int32_t> placed(plan->pairStates.size(), 0);
+    for (int r = 0; r < c.taxonCount; ++r) {
+        const std::int8_t* row = c.sourceRows[static_cast<std::size_t>(r)].data();
+        for (std::size_t l = 0; l < plan->characters.size(); ++l) {
+            const CharacterLayout& layout = plan->characters[l];
+            std::int8_t state = row[layout.character];
+            if (state < 0) continue;
+            std::int32_t index = pairStateOf[static_cast<std::size_t>(layout.character) * kSlots +
+                                             static_cast<std::size_t>(state)];
+            if (index < 0) continue;
+            const PairState& pairState = plan->pairStates[static_cast<std::size_t>(index)];
+            std::int32_t& rank = placed[static_cast<std::size_t>(index)];
+            plan->members[pairState.firstMember + static_cast<std::uint64_t>(rank)] = {r, runningStart[l]};
+            runningStart[l] += (pairState.memberCount - rank - 1) * pairState.thirdCount;
+            ++rank;
+        }
+    }
+    c.outputCharacterCount = column;
+    c.plan = std::move(plan);
+    return column;
+}
+
+}  // namespace kelvoran

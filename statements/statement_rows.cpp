@@ -1,0 +1,108 @@
+#include "statements/statement_rows.h"
+
+#include <cstring>
+
+#include "converter/converter.h"
+
+namespace kelvoran {
+
+StatementRows::StatementRows(const Converter& converter)
+    : converter_(converter),
+      plan_(*converter.plan),
+      rowCount_(converter.outputTaxonCount),
+      binaryOutput_(converter.outputType == OutputType::Binary) {}
+
+void StatementRows::beginPass() {
+    knownBefore_.assign(plan_.characters.size(), 0);
+    outgroupStateBefore_.assign(plan_.characters.size(), 0);
+    pairStateBefore_.assign(plan_.pairStates.size(), 0);
+}
+
+void StatementRows::fillRow(int r, char* destination) {
+    std::memset(destination, '?', static_cast<std::size_t>(plan_.columnCount));
+    if (r < converter_.taxonCount) {
+        fillTaxonRow(r, destination);
+    } else {
+        fillOutgroupRow(destination);
+    }
+}
+
+void StatementRows::fillTaxonRow(int r, char* destination) {
+    const std::int8_t* row = converter_.sourceRows[static_cast<std::size_t>(r)].data();
+    const PairMember* members = plan_.members.data();
+    for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
+        const CharacterLayout& layout = plan_.characters[l];
+        const std::int8_t state = row[layout.character];
+        if (state < 0) continue;
+        char* base = destination + layout.firstColumn;
+        const bool isThird = !plan_.hasOutgroup || state == layout.outgroupState;
+        const char thirdSymbol = binaryOutput_ ? '0' : kStateSymbols[static_cast<std::size_t>(state)];
+        for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
+            const std::size_t index = layout.firstPairState + s;
+            const PairState& pairState = plan_.pairStates[index];
+            const PairMember* list = members + pairState.firstMember;
+            const std::int64_t n = pairState.memberCount;
+            const std::int64_t q = pairState.thirdCount;
+            if (pairState.state == state) {
+                // This taxon is in the pair: as the second taxon of every pair
+                // with an earlier member, then as the first of its own pairs.
+                const char pairSymbol = binaryOutput_ ? '1' : kStateSymbols[static_cast<std::size_t>(state)];
+                const std::int64_t rank = pairStateBefore_[index];
+                for (std::int64_t a = 0; a < rank; ++a) {
+                    std::memset(base + list[a].start + (rank - a - 1) * q, pairSymbol, static_cast<std::size_t>(q));
+                }
+                std::memset(base + list[rank].start, pairSymbol, static_cast<std::size_t>((n - rank - 1) * q));
+            } else if (isThird) {
+                // This taxon is the third taxon of every pair in that state:
+                // one cell per pair, at its rank among the third taxa.
+                const std::int64_t rank = plan_.hasOutgroup ? outgroupStateBefore_[l]
+                                                            : knownBefore_[l] - pairStateBefore_[index];
+                for (std::int64_t a = 0; a + 1 < n; ++a) {
+                    char* cell = base + list[a].start + rank;
+                    for (std::int64_t b = a + 1; b < n; ++b, cell += q) *cell = thirdSymbol;
+                }
+            }
+        }
+        ++knownBefore_[l];
+        if (plan_.hasOutgroup && state == layout.outgroupState) ++outgroupStateBefore_[l];
+        for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
+            const std::size_t index = layout.firstPairState + s;
+            if (plan_.pairStates[index].state == state) ++pairStateBefore_[index];
+        }
+    }
+}
+
+// The outgroup row of "-og" repeats, in every column, the symbol of that
+// column's third taxon.
+void StatementRows::fillOutgroupRow(char* destination) {
+    if (binaryOutput_) {
+        std::memset(destination, '0', static_cast<std::size_t>(plan_.columnCount));
+        return;
+    }
+    for (const CharacterLayout& layout : plan_.characters) {
+        char* base = destination + layout.firstColumn;
+        for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
+            const PairState& pairState = plan_.pairStates[layout.firstPairState + s];
+            pattern_.clear();
+            if (plan_.hasOutgroup) {
+                pattern_.assign(static_cast<std::size_t>(pairState.thirdCount),
+                                kStateSymbols[static_cast<std::size_t>(layout.outgroupState)]);
+            } else {
+                for (int t = 0; t < converter_.taxonCount; ++t) {
+                    std::int8_t third = converter_.sourceRows[static_cast<std::size_t>(t)][layout.character];
+                    if (third >= 0 && third != pairState.state) pattern_.push_back(kStateSymbols[static_cast<std::size_t>(third)]);
+                }
+            }
+            const PairMember* list = plan_.members.data() + pairState.firstMember;
+            const std::int64_t n = pairState.memberCount;
+            for (std::int64_t a = 0; a + 1 < n; ++a) {
+                char* cell = base + list[a].start;
+                for (std::int64_t b = a + 1; b < n; ++b, cell += pairState.thirdCount) {
+                    std::memcpy(cell, pattern_.data(), pattern_.size());
+                }
+            }
+        }
+    }
+}
+
+}  // namespace kelvoran
