@@ -1,0 +1,87 @@
+#include "support/run_kelvoran.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kelvoran::testing {
+
+namespace fs = std::filesystem;
+
+TemporaryFolder::TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kelvoran-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string padded(const std::string& name) {
+    std::string text = name;
+    text.resize(75, ' ');
+    return text;
+}
+
+RunResult runKelvoran(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& inputFiles,
+                      void (*setup)(const std::string& folder)) {
+    TemporaryFolder work;
+    TemporaryFolder capture;
+    for (const auto& [name, bytes] : inputFiles) writeFile(work.file(name), bytes);
+    if (setup != nullptr) setup(work.path());
+
+    const std::string outPath = capture.file("stdout");
+    const std::string errPath = capture.file("stderr");
+    pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (outFd < 0 || errFd < 0 || chdir(work.path().c_str()) != 0) _exit(127);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        std::vector<char*> argv;
+        std::string program = KELVORAN_BINARY;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    RunResult result;
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    result.exitCode = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : 1000 + WTERMSIG(status);
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+        const std::string name = entry.path().filename().string();
+        if (inputFiles.count(name) != 0) continue;
+        if (entry.is_regular_file() && !entry.is_symlink()) result.files[name] = readFile(entry.path().string());
+    }
+    return result;
+}
+
+}  // namespace kelvoran::testing

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvoran::testing {
+
+// What one run of the built program did.
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exitCode = 0;                          // as the program returned it: -1, not 255
+    std::map<std::string, std::string> files;  // every file in the folder afterwards that was not an input
+};
+
+// Runs the built kelvoran with the given arguments (argument 0 excluded) in a
+// fresh temporary folder holding the given input files (name -> bytes), then
+// removes the folder. Symlinks and folders can be made beforehand with setup,
+// which receives the folder's path.
+RunResult runKelvoran(const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& inputFiles = {},
+                      void (*setup)(const std::string& folder) = nullptr);
+
+// A fresh temporary folder, removed when the object goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// "name" padded with blanks to the 75 characters of an output name.
+std::string padded(const std::string& name);
+
+}  // namespace kelvoran::testing
