@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <iostream>
 
 #include "converter/converter.h"
 
@@ -13,6 +15,7 @@ OutputFile::OutputFile(const Converter& converter, std::string path)
     : converter_(converter), path_(std::move(path)) {
     descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor_ < 0) fail();
+    progressAllowed_ = converter.console.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
 }
 
 OutputFile::~OutputFile() {
@@ -27,18 +30,41 @@ void OutputFile::write(const char* data, std::size_t size) {
             fail();
         }
         if (written == 0) fail();
+        bytesWritten_ += static_cast<std::uint64_t>(written);
         data += written;
         size -= static_cast<std::size_t>(written);
     }
 }
 
 void OutputFile::close() {
+    eraseProgress();
     int descriptor = descriptor_;
     descriptor_ = -1;
     if (::close(descriptor) != 0) fail();
 }
 
+void OutputFile::showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal) {
+    if (!progressAllowed_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - started_ < std::chrono::seconds(1) || now - lastShown_ < std::chrono::milliseconds(200)) return;
+    lastShown_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "\r%s: %lld of %lld rows, %.0f MB/s ", path_.c_str(),
+                  static_cast<long long>(rowsWritten), static_cast<long long>(rowsTotal),
+                  static_cast<double>(bytesWritten_) / 1e6 / seconds);
+    converter_.err() << line << std::flush;
+    progressShown_ = true;
+}
+
+void OutputFile::eraseProgress() {
+    if (!progressShown_) return;
+    converter_.err() << "\r\033[K" << std::flush;
+    progressShown_ = false;
+}
+
 void OutputFile::fail() {
+    eraseProgress();
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
     failWith(converter_.err(), "Cannot write output file: " + path_, exit_code::kCannotWriteOutput);

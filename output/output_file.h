@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,12 +24,22 @@ public:
     void write(std::string_view text) { write(text.data(), text.size()); }
     void close();
 
+    // For long writes to a terminal: one line on standard error, updated in
+    // place, with the rows written so far and the speed; erased on close.
+    void showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal);
+
 private:
+    void eraseProgress();
     [[noreturn]] void fail();
 
     const Converter& converter_;
     std::string path_;
     int descriptor_ = -1;
+    std::uint64_t bytesWritten_ = 0;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastShown_{};
+    bool progressShown_ = false;
+    bool progressAllowed_ = false;
 };
 
 }  // namespace kelvoran

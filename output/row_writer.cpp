@@ -22,6 +22,7 @@ void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::st
         line[head + columns] = '\r';
         line[head + columns + 1] = '\n';
         file.write(line.data(), line.size());
+        file.showProgress(r + 1, rowCount);
     }
 }
 
@@ -45,6 +46,7 @@ void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::st
         cell[0] = '\r';
         cell[1] = '\n';
         file.write(line.data(), line.size());
+        file.showProgress(r + 1, rowCount);
     }
 }
 
