@@ -48,6 +48,14 @@ inline constexpr std::string_view kMultistateSymbolList =
 inline constexpr std::string_view kDnaSymbolList = " A C G T U R Y S W K M B D H V";
 inline constexpr std::string_view kProteinSymbolList = " A C D E F G H I K L M N P Q R S T V W Y";
 
+// Buffers the writers build each output line in, reserved once per run before
+// anything is written, so a matrix too wide for memory fails before any file
+// is touched.
+struct RowBuffers {
+    std::vector<char> line;
+    std::vector<char> symbols;
+};
+
 class StatementPlan;
 struct UniqueReduction;
 
@@ -117,6 +125,8 @@ public:
     std::int32_t outgroupIndex = -1;
     std::vector<std::int64_t> outgroupStatementCount;
 
+    mutable RowBuffers rowBuffers;
+
     std::unique_ptr<StatementPlan> plan;
     std::unique_ptr<UniqueReduction> reduction;
 
@@ -125,6 +135,7 @@ private:
     void runOrderedMultistate();
     void runStatements();
     void writeOutputFiles();
+    void reserveRowBuffers(bool commaSeparated, bool fullRowScratch);
 };
 
 }  // namespace kelvoran

@@ -12,6 +12,9 @@
 #include "statements/unique_reduction.h"
 
 namespace kelvoran {
+namespace {
+constexpr std::size_t kNameWidthForBuffers = kNameWidth;
+}  // namespace
 
 void Converter::run() {
     characterCount = 0;
@@ -47,6 +50,7 @@ void Converter::runStatements() {
     out() << "Output matrix dimensions: characters: " << outputCharacterCount << ", taxa: " << outputTaxonCount
           << std::endl;
     out() << "Reserving memory for the output matrix" << std::endl;
+    reserveRowBuffers(csvOutput && !uniquePerStatement, uniquePerStatement || csvOutput);
     out() << "Converting..." << std::endl;
     buildStatements(*this, true);
     out() << "result header" << std::endl;
@@ -77,12 +81,19 @@ void Converter::runStatements() {
     writeOutputFiles();
 }
 
+void Converter::reserveRowBuffers(bool commaSeparated, bool fullRowScratch) {
+    const std::size_t columns = static_cast<std::size_t>(outputCharacterCount);
+    const std::size_t nameAndLineEnd = kNameWidthForBuffers + 3;
+    rowBuffers.line.reserve(nameAndLineEnd + (commaSeparated ? 2 * columns : columns));
+    if (fullRowScratch) rowBuffers.symbols.reserve(columns + 1);
+}
+
 void Converter::writeOutputFiles() {
     StatementRows fullRows(*this);
     std::unique_ptr<ReducedRows> reducedRows;
     RowSource* rows = &fullRows;
     if (uniquePerStatement) {
-        reducedRows = std::make_unique<ReducedRows>(fullRows, *reduction);
+        reducedRows = std::make_unique<ReducedRows>(fullRows, *reduction, rowBuffers.symbols);
         rows = reducedRows.get();
     }
     std::vector<std::string> names;
@@ -98,6 +109,7 @@ void Converter::runOrderedMultistate() {
     out() << "Output matrix dimensions: characters: " << outputCharacterCount << ", taxa: " << outputTaxonCount
           << std::endl;
     out() << "Reserving memory for the output matrix" << std::endl;
+    reserveRowBuffers(true, true);
     out() << "Converting ordered multistate to binary..." << std::endl;
     recodeOrderedMultistate(*this, true);
     out() << "source column numbers" << std::endl;

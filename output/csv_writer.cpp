@@ -35,7 +35,8 @@ void writeCsv(const Converter& converter, RowSource& rows) {
     const bool intermediate = converter.inputType == InputType::OrderedMultistate;
     OutputFile file(converter, intermediate ? converter.binPath : converter.csvPath);
     if (!intermediate) writeHeader(converter, file, rows.columnCount());
-    writeCommaRows(file, rows, converter.taxonNames, intermediate ? converter.taxonCount : converter.outputTaxonCount);
+    writeCommaRows(file, rows, converter.taxonNames, intermediate ? converter.taxonCount : converter.outputTaxonCount,
+                   converter.rowBuffers.line, converter.rowBuffers.symbols);
     file.close();
 }
 

@@ -63,7 +63,7 @@ void writeNexus(const Converter& converter, RowSource& rows, const std::vector<s
                        " nchar=" + std::to_string(rows.columnCount()) + ";\r\nFORMAT SYMBOLS=\"" +
                        std::string(symbolListOf(converter.outputType)) + "\" MISSING=? GAP=-;\r\nMatrix\r\n";
     file.write(head);
-    writeNamedRows(file, rows, names, rows.rowCount(), ' ');
+    writeNamedRows(file, rows, names, rows.rowCount(), ' ', converter.rowBuffers.line);
     file.write(";\r\nEnd;\r\n");
     if (converter.fractionalWeights) writeWeights(converter, file, rows.columnCount());
     file.close();

@@ -13,7 +13,7 @@ void writePhylip(const Converter& converter, RowSource& rows, const std::vector<
                  const std::string& fileName) {
     OutputFile file(converter, fileName);
     file.write(std::to_string(rows.rowCount()) + " " + std::to_string(rows.columnCount()) + "\r\n");
-    writeNamedRows(file, rows, names, rows.rowCount(), ' ');
+    writeNamedRows(file, rows, names, rows.rowCount(), ' ', converter.rowBuffers.line);
     file.close();
 }
 

@@ -8,9 +8,8 @@
 namespace kelvoran {
 
 void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount,
-                    char separator) {
+                    char separator, std::vector<char>& line) {
     const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
-    std::vector<char> line;
     rows.beginPass();
     for (int r = 0; r < rowCount; ++r) {
         const std::string& name = names[static_cast<std::size_t>(r)];
@@ -26,10 +25,10 @@ void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::st
     }
 }
 
-void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount) {
+void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount,
+                    std::vector<char>& line, std::vector<char>& symbols) {
     const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
-    std::vector<char> symbols(columns + 1);
-    std::vector<char> line;
+    symbols.resize(columns + 1);
     rows.beginPass();
     for (int r = 0; r < rowCount; ++r) {
         const std::string& name = names[static_cast<std::size_t>(r)];

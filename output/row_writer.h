@@ -11,9 +11,10 @@ class RowSource;
 // Writes rowCount rows, each as its name, the separator, the row's symbols
 // and CR LF, with one write per row from a reused buffer.
 void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount,
-                    char separator);
+                    char separator, std::vector<char>& line);
 
 // The same, with a comma after the name and after every symbol.
-void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount);
+void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount,
+                    std::vector<char>& line, std::vector<char>& symbols);
 
 }  // namespace kelvoran

@@ -127,7 +127,8 @@ std::int64_t reduceUniqueStatements(Converter& c, bool fill) {
     return c.reduction->keptCount;
 }
 
-ReducedRows::ReducedRows(RowSource& full, const UniqueReduction& reduction) : full_(full), reduction_(reduction) {}
+ReducedRows::ReducedRows(RowSource& full, const UniqueReduction& reduction, std::vector<char>& scratch)
+    : full_(full), reduction_(reduction), fullRow_(scratch) {}
 
 void ReducedRows::fillRow(int r, char* destination) {
     if (reduction_.removals.empty()) {

@@ -29,7 +29,9 @@ std::int64_t reduceUniqueStatements(Converter& converter, bool fill);
 // The statement matrix without the removed columns.
 class ReducedRows : public RowSource {
 public:
-    ReducedRows(RowSource& full, const UniqueReduction& reduction);
+    // scratch holds one full row while its kept columns are copied out.
+    ReducedRows(RowSource& full, const UniqueReduction& reduction, std::vector<char>& scratch);
+    ReducedRows(RowSource& full, const UniqueReduction& reduction) : ReducedRows(full, reduction, ownedScratch_) {}
     int rowCount() const override { return full_.rowCount(); }
     std::int64_t columnCount() const override { return reduction_.keptCount; }
     void beginPass() override { full_.beginPass(); }
@@ -38,7 +40,8 @@ public:
 private:
     RowSource& full_;
     const UniqueReduction& reduction_;
-    std::vector<char> fullRow_;
+    std::vector<char> ownedScratch_;
+    std::vector<char>& fullRow_;
 };
 
 }  // namespace kelvoran
