@@ -1,5 +1,6 @@
 #include "input/matrix_reader.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -10,15 +11,22 @@
 namespace kelvoran {
 
 void splitLine(std::string_view line, std::vector<std::string_view>& tokens) {
+    static constexpr auto kSeparator = [] {
+        std::array<bool, 256> table{};
+        table[static_cast<unsigned char>(';')] = true;
+        table[static_cast<unsigned char>(',')] = true;
+        return table;
+    }();
+    auto separator = [](char c) { return kSeparator[static_cast<unsigned char>(c)]; };
     tokens.clear();
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n) {
-        while (i < n && (line[i] == ';' || line[i] == ',')) ++i;
-        if (i == n) break;
-        std::size_t start = i;
-        while (i < n && line[i] != ';' && line[i] != ',') ++i;
-        tokens.push_back(line.substr(start, i - start));
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        while (p < end && separator(*p)) ++p;
+        if (p == end) break;
+        const char* start = p;
+        while (p < end && !separator(*p)) ++p;
+        tokens.emplace_back(start, static_cast<std::size_t>(p - start));
     }
 }
 
@@ -52,6 +60,26 @@ void readOutgroupLine(Converter& c, int taxaRead) {
     }
     c.out() << "\"Out\" taxon specified: " << wanted << ", number: " << (c.outgroupIndex + 1) << std::endl;
     c.out() << "Only characters with valid \"Out\" taxon will be printed." << std::endl;
+}
+
+// Decodes the character fields of the line last split. One-character fields,
+// by far the most common, are decoded here directly; everything else, errors
+// included, goes through decodeState.
+void decodeRow(const Converter& c, const SymbolValues& symbolValues, int rowIndex, std::vector<std::int8_t>& row) {
+    const bool numeric = static_cast<std::int32_t>(c.inputType) <= 1;
+    const std::size_t fields = c.lineTokens.size();
+    for (std::size_t j = 1; j < fields; ++j) {
+        const std::string_view field = c.lineTokens[j];
+        std::int8_t value;
+        if (field.size() == 1 && numeric) {
+            value = field[0] >= '0' && field[0] <= '9' ? static_cast<std::int8_t>(field[0] - '0') : -1;
+        } else if (!numeric && symbolValues[field[0]] != SymbolValues::kAbsent) {
+            value = static_cast<std::int8_t>(symbolValues[field[0]]);
+        } else {
+            value = decodeState(c, static_cast<int>(j), symbolValues, rowIndex);
+        }
+        row[j - 1] = value;
+    }
 }
 
 }  // namespace
@@ -89,7 +117,7 @@ void readMatrix(Converter& c) {
             }
             c.statementEnd.assign(entries, -1);
         }
-        for (int j = 1; j < fields; ++j) row[static_cast<std::size_t>(j - 1)] = decodeState(c, j, symbolValues, k);
+        decodeRow(c, symbolValues, k, row);
         if (c.characterCount == 0) c.characterCount = fields - 1;
         if (c.characterCount != fields - 1) {
             failWith(c.err(), "Taxon lengths don't match: line " + std::to_string(k + 1), exit_code::kLengthMismatch);

@@ -12,19 +12,25 @@ constexpr int kSlots = 42;
 
 int slotOf(std::int8_t state) { return state < 0 ? 0 : state + 1; }
 
-// Per character, how many taxa hold each state; one sequential pass per row.
-std::vector<std::int32_t> stateHistograms(const Converter& c) {
-    std::vector<std::int32_t> histograms(static_cast<std::size_t>(c.characterCount) * kSlots, 0);
-    for (int r = 0; r < c.taxonCount; ++r) {
-        const std::int8_t* row = c.sourceRows[static_cast<std::size_t>(r)].data();
-        std::int32_t* slot = histograms.data();
-        for (int p = 0; p < c.characterCount; ++p, slot += kSlots) ++slot[slotOf(row[p])];
+// Per character, how many taxa hold each state (at most 5001, so 16 bits
+// suffice). Characters are taken in blocks whose counters stay in cache while
+// every row passes over the block.
+std::vector<std::uint16_t> stateHistograms(const Converter& c) {
+    constexpr int kBlock = 4096;
+    std::vector<std::uint16_t> histograms(static_cast<std::size_t>(c.characterCount) * kSlots, 0);
+    for (int first = 0; first < c.characterCount; first += kBlock) {
+        const int last = first + kBlock < c.characterCount ? first + kBlock : c.characterCount;
+        for (int r = 0; r < c.taxonCount; ++r) {
+            const std::int8_t* row = c.sourceRows[static_cast<std::size_t>(r)].data();
+            std::uint16_t* slot = histograms.data() + static_cast<std::size_t>(first) * kSlots;
+            for (int p = first; p < last; ++p, slot += kSlots) ++slot[slotOf(row[p])];
+        }
     }
     return histograms;
 }
 
 struct CharacterCounts {
-    const std::int32_t* histogram;
+    const std::uint16_t* histogram;
     std::int32_t known;
     std::int8_t outgroupState;
 };
@@ -49,7 +55,14 @@ std::int64_t pairsOf(std::int64_t n) { return n * (n - 1) / 2; }
 
 std::int64_t buildStatements(Converter& c, bool fill) {
     const bool hasOutgroup = c.outgroupIndex != -1;
-    const std::vector<std::int32_t> histograms = stateHistograms(c);
+    // The count pass keeps the histograms for the fill pass that follows it.
+    if (c.plan == nullptr || c.plan->stateHistograms.size() != static_cast<std::size_t>(c.characterCount) * kSlots) {
+        c.plan = std::make_unique<StatementPlan>();
+        c.plan->stateHistograms = stateHistograms(c);
+    }
+    std::vector<std::uint16_t> taken;
+    if (fill) taken = std::move(c.plan->stateHistograms);
+    const std::vector<std::uint16_t>& histograms = fill ? taken : c.plan->stateHistograms;
     auto countsOf = [&](int p) {
         CharacterCounts counts{histograms.data() + static_cast<std::size_t>(p) * kSlots, 0, -1};
         counts.known = c.taxonCount - counts.histogram[0];

@@ -43,6 +43,8 @@ struct StatementPlan {
     std::vector<PairMember> members;
     std::int64_t columnCount = 0;
     bool hasOutgroup = false;
+    // Taxa per state and character, kept from the count pass to the fill pass.
+    std::vector<std::uint16_t> stateHistograms;
 };
 
 // Counts the statements (fill == false) or lays them out (fill == true):
