@@ -1,0 +1,324 @@
+// The program's statement builder, row generator, ordered recoding and unique
+// reduction against the literal model in support/literal_oracle, on many
+// small random matrices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "converter/converter.h"
+#include "output/column_walk.h"
+#include "statements/ordered_recoding.h"
+#include "statements/statement_plan.h"
+#include "statements/statement_rows.h"
+#include "statements/unique_reduction.h"
+#include "support/literal_oracle.h"
+
+namespace kelvoran {
+namespace {
+
+using oracle::StateRows;
+
+struct Kind {
+    InputType input;
+    OutputType output;
+    std::vector<std::int8_t> states;   // the states a matrix of this kind draws from
+    std::vector<std::int8_t> missing;  // the missing values its decoder can give
+};
+
+const std::vector<Kind>& kinds() {
+    static const std::vector<Kind> all = {
+        {InputType::Binary, OutputType::Binary, {0, 1}, {-1}},
+        {InputType::Binary, OutputType::Binary, {0, 1, 2, 3}, {-1, -5, -128}},
+        {InputType::Integer, OutputType::Binary, {0, 1, 2, 3, 4, 5}, {-1, -128}},
+        {InputType::Integer, OutputType::Multistate, {0, 1, 2, 3, 4, 5}, {-1}},
+        {InputType::UnorderedMultistate, OutputType::Multistate, {0, 1, 2, 3, 4}, {-1}},
+        {InputType::UnorderedMultistate, OutputType::Binary, {0, 1, 2}, {-1}},
+        {InputType::UnorderedMultistate, OutputType::Protein, {10, 11, 12, 13, 14}, {-1}},
+        {InputType::DnaRna, OutputType::DnaRna, {15, 17, 21, 34, 35}, {-1}},
+        {InputType::DnaRna, OutputType::Binary, {15, 17, 21, 34}, {-1}},
+        {InputType::Protein, OutputType::Protein, {15, 17, 18, 40}, {-1}},
+    };
+    return all;
+}
+
+struct Scenario {
+    Kind kind;
+    StateRows rows;
+    int characterCount = 0;
+    bool printOutgroup = false;
+    int outgroupIndex = -1;
+};
+
+std::string describe(const Scenario& s) {
+    std::ostringstream text;
+    text << "input " << static_cast<int>(s.kind.input) << " output " << static_cast<int>(s.kind.output) << " og "
+         << s.printOutgroup << " outgroup " << s.outgroupIndex << " characters " << s.characterCount << "\n";
+    for (const auto& row : s.rows) {
+        for (std::int8_t v : row) text << static_cast<int>(v) << ' ';
+        text << "\n";
+    }
+    return text.str();
+}
+
+Scenario randomScenario(std::mt19937& random, const Kind& kind) {
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Scenario s;
+    s.kind = kind;
+    const int taxa = below(13);
+    s.characterCount = below(9);
+    // Few distinct states per character make pairs likely; sometimes all.
+    const int missingPercent = below(3) * 10;
+    for (int t = 0; t < taxa; ++t) s.rows.emplace_back(static_cast<std::size_t>(s.characterCount));
+    for (int p = 0; p < s.characterCount; ++p) {
+        const int stateCount = 1 + below(static_cast<int>(kind.states.size()));
+        for (int t = 0; t < taxa; ++t) {
+            std::int8_t value = kind.states[static_cast<std::size_t>(below(stateCount))];
+            if (below(100) < missingPercent)
+                value = kind.missing[static_cast<std::size_t>(below(static_cast<int>(kind.missing.size())))];
+            s.rows[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)] = value;
+        }
+    }
+    s.printOutgroup = below(2) == 0;
+    if (taxa > 0 && below(3) == 0) s.outgroupIndex = below(taxa);
+    return s;
+}
+
+// A converter set up as the reader leaves it, writing its console into the
+// given streams.
+std::unique_ptr<Converter> converterFor(const Scenario& s, std::ostringstream& out, std::ostringstream& err,
+                                        const std::vector<std::int32_t>* sourceColumn = nullptr,
+                                        std::size_t statementEndSize = 0) {
+    const char* argv[] = {"kelvoran", "x"};
+    auto c = std::make_unique<Converter>(2, argv, Console{&out, &err});
+    c->inputType = s.kind.input;
+    c->outputType = s.kind.output;
+    c->taxonCount = static_cast<std::int32_t>(s.rows.size());
+    c->characterCount = s.characterCount;
+    c->printOutgroup = s.printOutgroup;
+    c->outputTaxonCount = c->taxonCount + (s.printOutgroup ? 1 : 0);
+    for (std::size_t t = 0; t < s.rows.size(); ++t) c->sourceRows[t] = s.rows[t];
+    c->statementEnd.assign(std::max(statementEndSize, static_cast<std::size_t>(s.characterCount)), -1);
+    c->outgroupIndex = s.outgroupIndex;
+    c->sourceColumn = sourceColumn;
+    return c;
+}
+
+oracle::StatementInput oracleInput(const Scenario& s, const std::vector<std::int32_t>* sourceColumn = nullptr,
+                                   std::size_t statementEndSize = 0) {
+    oracle::StatementInput in;
+    in.rows = s.rows;
+    in.characterCount = s.characterCount;
+    in.binaryInput = s.kind.input == InputType::Binary;
+    in.binaryOutput = s.kind.output == OutputType::Binary;
+    in.printOutgroup = s.printOutgroup;
+    in.outgroupIndex = s.outgroupIndex;
+    in.sourceColumn = sourceColumn;
+    in.statementEndSize = statementEndSize;
+    return in;
+}
+
+std::vector<std::string> allRows(RowSource& source) {
+    std::vector<std::string> rows;
+    source.beginPass();
+    for (int r = 0; r < source.rowCount(); ++r) {
+        // Filled with a byte no symbol uses, so an unwritten cell shows.
+        std::string row(static_cast<std::size_t>(source.columnCount()), '#');
+        source.fillRow(r, row.data());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> removalLines(const std::vector<oracle::Removal>& removals) {
+    std::vector<std::string> lines;
+    for (const oracle::Removal& r : removals) {
+        lines.push_back("-mus: Removing column: " + std::to_string(r.column) + " source statement: " +
+                        std::to_string(r.sourceCharacter) + " matching column: " + std::to_string(r.matchingColumn));
+    }
+    return lines;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Builds, generates the rows and reduces with the program, and checks every
+// result against the model. Returns the model's matrix for further checks.
+oracle::StatementMatrix expectSameStatements(Converter& c, const oracle::StatementInput& in) {
+    const oracle::StatementMatrix expected = oracle::buildStatements(in);
+    EXPECT_EQ(buildStatements(c, false), expected.columnCount);
+    EXPECT_EQ(buildStatements(c, true), expected.columnCount);
+    EXPECT_EQ(c.outputCharacterCount, expected.columnCount);
+    EXPECT_EQ(c.statementEnd, expected.statementEnd);
+    if (in.outgroupIndex != -1) {
+        EXPECT_EQ(c.outgroupStatementCount, expected.outgroupStatementCount);
+    }
+    // The walk that numbers CSV header cells and picks NEXUS weights finds
+    // every column's own character from statementEnd alone.
+    ColumnWalk walk(c.statementEnd);
+    for (std::int64_t j = 0; j < expected.columnCount; ++j) {
+        EXPECT_EQ(walk.characterNumberOf(j),
+                  static_cast<std::size_t>(expected.columnCharacter[static_cast<std::size_t>(j)] + 1));
+    }
+    StatementRows rows(c);
+    EXPECT_EQ(rows.rowCount(), static_cast<int>(expected.rows.size()));
+    EXPECT_EQ(allRows(rows), expected.rows);
+    // A second pass over the same source gives the same rows.
+    EXPECT_EQ(allRows(rows), expected.rows);
+    return expected;
+}
+
+void expectSameReduction(Converter& c, std::ostringstream& out, const oracle::StatementMatrix& full) {
+    const oracle::Reduction expected = oracle::reduceUnique(full.rows, full.statementEnd);
+    const std::int64_t kept = full.columnCount - static_cast<std::int64_t>(expected.removals.size());
+    out.str("");
+    EXPECT_EQ(reduceUniqueStatements(c, false), kept);
+    EXPECT_EQ(out.str(), "") << "the count pass prints nothing";
+    EXPECT_EQ(reduceUniqueStatements(c, true), kept);
+    EXPECT_EQ(linesOf(out.str()), removalLines(expected.removals));
+    StatementRows fullRows(c);
+    ReducedRows reduced(fullRows, *c.reduction);
+    EXPECT_EQ(reduced.columnCount(), kept);
+    EXPECT_EQ(allRows(reduced), expected.rows);
+}
+
+TEST(StatementDifferential, BuilderRowsAndRecordsMatchTheLiteralLoops) {
+    std::mt19937 random(20240611);
+    for (int trial = 0; trial < 4000; ++trial) {
+        const Kind& kind = kinds()[static_cast<std::size_t>(trial) % kinds().size()];
+        Scenario s = randomScenario(random, kind);
+        SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(s));
+        std::ostringstream out, err;
+        auto c = converterFor(s, out, err);
+        const oracle::StatementMatrix full = expectSameStatements(*c, oracleInput(s));
+        // Outside ordered input every column of a character is a different
+        // statement, so the reduction keeps all of them.
+        expectSameReduction(*c, out, full);
+        EXPECT_EQ(err.str(), "");
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// Larger blocks with few states: many pairs share a state, and the outgroup
+// and "-og" rows carry long runs of one symbol.
+TEST(StatementDifferential, DenseMatricesWithTwelveTaxa) {
+    std::mt19937 random(77);
+    for (int trial = 0; trial < 300; ++trial) {
+        Scenario s;
+        s.kind = kinds()[static_cast<std::size_t>(trial) % kinds().size()];
+        s.characterCount = 1 + static_cast<int>(random() % 4);
+        for (int t = 0; t < 12; ++t) {
+            std::vector<std::int8_t> row;
+            for (int p = 0; p < s.characterCount; ++p) row.push_back(s.kind.states[random() % 2]);
+            s.rows.push_back(row);
+        }
+        s.printOutgroup = trial % 2 == 0;
+        s.outgroupIndex = trial % 3 == 0 ? static_cast<int>(random() % 12) : -1;
+        SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(s));
+        std::ostringstream out, err;
+        auto c = converterFor(s, out, err);
+        expectSameStatements(*c, oracleInput(s));
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// The four small matrices whose statements are worked out by hand, checked
+// against the model so that the model itself is pinned down.
+TEST(StatementDifferential, ModelReproducesHandWorkedMatrices) {
+    struct Case {
+        const char* name;
+        Scenario scenario;
+        std::vector<std::string> rows;
+        std::vector<std::int64_t> statementEnd;
+        std::vector<std::int64_t> outgroupStatementCount;
+    };
+    const Kind binary = kinds()[0];
+    const Kind unorderedMulti = kinds()[4];
+    const Kind unorderedBinary = kinds()[5];
+    const std::vector<Case> cases = {
+        {"one pair, two third taxa, with -og",
+         {binary, {{1}, {1}, {0}, {0}}, 1, true, -1},
+         {"11", "11", "0?", "?0", "00"},
+         {1},
+         {}},
+        {"missing entry",
+         {binary, {{1, 0}, {1, 1}, {0, 1}, {0, 0}, {-1, 1}}, 2, false, -1},
+         {"110?0?0?", "111111??", "0?11??11", "?0?0?0?0", "????1111"},
+         {1, 7},
+         {}},
+        {"multistate pairs in state 0",
+         {unorderedMulti, {{0}, {0}, {1}, {1}, {2}}, 1, false, -1},
+         {"0000??", "000?0?", "1??111", "?1?111", "??2??2"},
+         {5},
+         {}},
+        {"same, binary output",
+         {unorderedBinary, {{0}, {0}, {1}, {1}, {2}}, 1, false, -1},
+         {"1110??", "111?0?", "0??111", "?0?111", "??0??0"},
+         {5},
+         {}},
+        {"outgroup line",
+         {binary, {{1, 1}, {1, 0}, {0, 1}, {1, 1}, {0, 1}}, 2, false, 4},
+         {"1111??", "11??11", "0?0?0?", "??1111", "?0?0?0"},
+         {5, -1},
+         {6, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const oracle::StatementMatrix m = oracle::buildStatements(oracleInput(c.scenario));
+        EXPECT_EQ(m.rows, c.rows);
+        EXPECT_EQ(m.statementEnd, c.statementEnd);
+        EXPECT_EQ(m.outgroupStatementCount, c.outgroupStatementCount);
+    }
+}
+
+// Ordered input: recoding, then the second run on the binary matrix with
+// statementEnd indexed by ordered character, then the reduction within each
+// ordered character.
+TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
+    std::mt19937 random(5150);
+    const Kind ordered{InputType::OrderedMultistate, OutputType::Binary, {0, 1, 2, 3, 4, 5}, {-1}};
+    const Kind binary = kinds()[0];
+    int trialsWithRemovals = 0;
+    for (int trial = 0; trial < 2500; ++trial) {
+        Scenario first = randomScenario(random, ordered);
+        first.printOutgroup = trial % 2 == 1;
+        SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(first));
+        const oracle::Recoding recoding = oracle::recodeOrdered(first.rows, first.characterCount);
+        const int binaryColumns = static_cast<int>(recoding.sourceColumn.size());
+
+        std::ostringstream out1, err1;
+        auto c1 = converterFor(first, out1, err1);
+        ASSERT_EQ(recodeOrderedMultistate(*c1, false), binaryColumns);
+        ASSERT_EQ(recodeOrderedMultistate(*c1, true), binaryColumns);
+        EXPECT_EQ(c1->ownedSourceColumn, recoding.sourceColumn);
+        RecodedRows recoded(*c1);
+        EXPECT_EQ(recoded.rowCount(), c1->taxonCount);
+        EXPECT_EQ(allRows(recoded), recoding.symbols);
+
+        Scenario second;
+        second.kind = binary;
+        second.rows = recoding.binaryRows;
+        second.characterCount = binaryColumns;
+        second.printOutgroup = first.printOutgroup;
+        second.outgroupIndex = first.outgroupIndex;
+        const std::size_t ends = static_cast<std::size_t>(std::max(first.characterCount, binaryColumns));
+        std::ostringstream out2, err2;
+        auto c2 = converterFor(second, out2, err2, &c1->ownedSourceColumn, ends);
+        c2->orderedCharacterCount = first.characterCount;
+        const oracle::StatementMatrix full =
+            expectSameStatements(*c2, oracleInput(second, &recoding.sourceColumn, ends));
+        expectSameReduction(*c2, out2, full);
+        if (!oracle::reduceUnique(full.rows, full.statementEnd).removals.empty()) ++trialsWithRemovals;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(trialsWithRemovals, 200) << "the random matrices must exercise the removals";
+}
+
+}  // namespace
+}  // namespace kelvoran
