@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds kelvoran and runs every test.
+# Builds kelvoran and runs every test: the release build, then the same suite
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, then, where
+# clang++ can link libFuzzer, a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs="$(nproc)"
@@ -7,3 +9,29 @@ jobs="$(nproc)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# Any sanitizer report aborts the process that made it, so the test that ran
+# it fails (an end-to-end test sees the program die by a signal).
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORAN_SANITIZE=ON
+cmake --build build-sanitize -j"$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+fuzzer_available() {
+    command -v clang++ >/dev/null 2>&1 || return 1
+    local probe
+    probe="$(mktemp -d)"
+    printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+        'extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }' >"$probe/probe.cpp"
+    local status=0
+    clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1 || status=1
+    rm -rf "$probe"
+    return "$status"
+}
+
+if fuzzer_available; then
+    bash fuzz/run-fuzz.sh 30 build-fuzz
+else
+    echo "clang++ with libFuzzer not found: fuzz smoke run skipped"
+fi

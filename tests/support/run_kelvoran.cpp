@@ -1,6 +1,7 @@
 #include "support/run_kelvoran.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,11 +45,11 @@ std::string padded(const std::string& name) {
 }
 
 RunResult runKelvoran(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& inputFiles,
-                      void (*setup)(const std::string& folder)) {
+                      const std::function<void(const std::string& folder)>& setup, const RunLimits& limits) {
     TemporaryFolder work;
     TemporaryFolder capture;
     for (const auto& [name, bytes] : inputFiles) writeFile(work.file(name), bytes);
-    if (setup != nullptr) setup(work.path());
+    if (setup) setup(work.path());
 
     const std::string outPath = capture.file("stdout");
     const std::string errPath = capture.file("stderr");
@@ -60,6 +61,10 @@ RunResult runKelvoran(const std::vector<std::string>& arguments, const std::map<
         if (outFd < 0 || errFd < 0 || chdir(work.path().c_str()) != 0) _exit(127);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        if (limits.addressSpaceBytes != 0) {
+            const rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         std::vector<char*> argv;
         std::string program = KELVORAN_BINARY;
         argv.push_back(program.data());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,13 +15,22 @@ struct RunResult {
     std::map<std::string, std::string> files;  // every file in the folder afterwards that was not an input
 };
 
+// Limits placed on the child process before it starts the program.
+struct RunLimits {
+    // Address space (RLIMIT_AS) in bytes; 0 keeps the inherited limit. Use it
+    // to make large allocations fail. It cannot be combined with
+    // AddressSanitizer, which reserves terabytes of address space at start.
+    unsigned long long addressSpaceBytes = 0;
+};
+
 // Runs the built kelvoran with the given arguments (argument 0 excluded) in a
 // fresh temporary folder holding the given input files (name -> bytes), then
 // removes the folder. Symlinks and folders can be made beforehand with setup,
 // which receives the folder's path.
 RunResult runKelvoran(const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& inputFiles = {},
-                      void (*setup)(const std::string& folder) = nullptr);
+                      const std::function<void(const std::string& folder)>& setup = nullptr,
+                      const RunLimits& limits = {});
 
 // A fresh temporary folder, removed when the object goes.
 class TemporaryFolder {

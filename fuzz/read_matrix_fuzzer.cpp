@@ -1,0 +1,115 @@
+// Reads and decodes one matrix file in-process. The first byte picks the
+// input kind (modulo 6); the rest is the file. A rejected file (ExitRequest)
+// is a normal outcome; what is checked is that reading never crashes, that its exit codes
+// and messages are those of a bad input file, that an accepted matrix is
+// consistent, and that CR LF line ends read exactly like LF line ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "converter/converter.h"
+#include "fuzz/fuzz_support.h"
+#include "input/matrix_reader.h"
+
+namespace kelvoran::fuzz {
+namespace {
+
+const Scratch& scratch() {
+    static const Scratch folder;
+    return folder;
+}
+
+// What one read left behind, in a form that two reads can be compared by.
+struct ReadOutcome {
+    std::optional<int> exitCode;
+    std::string out;
+    std::string err;
+    std::int32_t characterCount = 0;
+    std::int32_t taxonCount = 0;
+    std::int32_t outgroupIndex = -1;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::int8_t>> rows;
+
+    bool operator==(const ReadOutcome&) const = default;
+};
+
+ReadOutcome readOnce(const std::string& contents, const char* kindOption) {
+    scratch().write("m.txt", contents);
+    const std::string path = scratch().file("m.txt");
+    CapturedConsole captured;
+    std::vector<const char*> storage;
+    Converter converter(3, argumentVector({"kelvoran", path, kindOption}, storage), captured.console());
+
+    ReadOutcome outcome;
+    try {
+        readMatrix(converter);
+    } catch (const ExitRequest& request) {
+        outcome.exitCode = request.code;
+    }
+    outcome.out = captured.out.str();
+    outcome.err = captured.err.str();
+    if (outcome.exitCode) return outcome;
+
+    outcome.characterCount = converter.characterCount;
+    outcome.taxonCount = converter.taxonCount;
+    outcome.outgroupIndex = converter.outgroupIndex;
+    for (int i = 0; i < converter.taxonCount; ++i) {
+        outcome.names.push_back(converter.taxonNames[static_cast<std::size_t>(i)]);
+        outcome.rows.push_back(converter.sourceRows[static_cast<std::size_t>(i)]);
+    }
+
+    // The matrix an accepted file leaves for the later stages.
+    const bool numeric = converter.inputType == InputType::Binary || converter.inputType == InputType::Integer;
+    KELVORAN_FUZZ_CHECK(converter.taxonCount >= 0 && converter.taxonCount <= kMaxTaxa, "taxon count out of range");
+    KELVORAN_FUZZ_CHECK(converter.outputTaxonCount == converter.taxonCount, "output taxa without -og");
+    KELVORAN_FUZZ_CHECK(converter.outgroupIndex >= -1 && converter.outgroupIndex < converter.taxonCount,
+                        "outgroup index out of range");
+    KELVORAN_FUZZ_CHECK(outcome.err.empty(), "accepted file wrote to standard error");
+    if (converter.taxonCount > 0) {
+        KELVORAN_FUZZ_CHECK(converter.characterCount >= 1, "taxa without characters");
+        KELVORAN_FUZZ_CHECK(converter.statementEnd.size() == static_cast<std::size_t>(converter.characterCount),
+                            "statementEnd not one entry per character");
+    }
+    for (int i = 0; i < converter.taxonCount; ++i) {
+        KELVORAN_FUZZ_CHECK(converter.taxonNames[static_cast<std::size_t>(i)].size() == 75, "name not 75 wide");
+        const auto& row = converter.sourceRows[static_cast<std::size_t>(i)];
+        KELVORAN_FUZZ_CHECK(row.size() == static_cast<std::size_t>(converter.characterCount), "ragged rows");
+        for (std::int8_t value : row) {
+            KELVORAN_FUZZ_CHECK(numeric ? value <= 25 : (value >= -1 && value <= 40), "state value out of range");
+        }
+    }
+    return outcome;
+}
+
+}  // namespace
+}  // namespace kelvoran::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kelvoran::fuzz;
+    if (size == 0) return 0;
+    const char* kindOption = kInputOptions[data[0] % kInputOptions.size()];
+    const std::string contents(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    ReadOutcome plain = readOnce(contents, kindOption);
+    if (plain.exitCode) {
+        const int code = *plain.exitCode;
+        KELVORAN_FUZZ_CHECK(code <= -3 && code >= -9, "reader ended with code " + std::to_string(code));
+        KELVORAN_FUZZ_CHECK(!plain.err.empty() && plain.err.back() == '\n', "rejection without a message line");
+    }
+
+    // The same file with CR LF line ends must read to the same result. Half
+    // of the inputs (by the top bit of the first byte) skip this second read.
+    if ((data[0] & 0x80) != 0 && contents.find('\r') == std::string::npos && contents.find('\n') != std::string::npos) {
+        std::string crlf;
+        for (char c : contents) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        ReadOutcome converted = readOnce(crlf, kindOption);
+        KELVORAN_FUZZ_CHECK(converted == plain, "CR LF file reads differently from LF file");
+    }
+    scratch().clear();
+    return 0;
+}
