@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_converter.h"
 #include "converter/converter.h"
 #include "input/matrix_reader.h"
 #include "output/matrix_writers.h"
@@ -23,17 +24,11 @@
 namespace kelvoran::bench {
 namespace {
 
-// Reports go nowhere: an ostream without a buffer drops what it is given.
-std::ostream& nullStream() {
-    static std::ostream stream(nullptr);
-    return stream;
-}
-
+// Reports go nowhere.
 std::unique_ptr<Converter> makeConverter(std::vector<const char*> options = {}) {
     std::vector<const char*> arguments = {"kelvoran", "bench.txt"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    return std::make_unique<Converter>(static_cast<int>(arguments.size()), arguments.data(),
-                                       Console{&nullStream(), &nullStream()});
+    return quietConverter(arguments);
 }
 
 // Fills the converter's source matrix the way the reader would leave it.
