@@ -1,0 +1,158 @@
+// The command line through the built program: which stream each message goes
+// to, the exit code, and which files a run leaves behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter/converter.h"
+#include "support/run_kelvoran.h"
+
+namespace kelvoran::testing {
+namespace {
+
+// Four taxa whose states every input kind decodes.
+const std::string kMatrix = "A,1\nB,1\nC,0\nD,0\n";
+
+const std::string kWeightsDropped =
+    "Fractional weighting cannot be done for ordered multistate characters, will be removed\n";
+const std::string kOthersDisabled =
+    "Multistate conversion output requested. All other output formats are disabled.\n";
+const std::string kBadCombination = "Unsupported input and output format combination\n";
+
+struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string beforeRun;  // standard output between the banner and "Source file: " (or the end)
+    std::string err;
+    std::set<std::string> files;
+    std::map<std::string, std::string> inputs = {{"m.txt", kMatrix}};
+};
+
+// Splits off the banner: four lines, the first one fixed, the credit lines
+// non-empty.
+std::string afterBanner(const std::string& out) {
+    std::size_t end = 0;
+    for (int line = 0; line < 4; ++line) {
+        const std::size_t next = out.find('\n', end);
+        if (next == std::string::npos) {
+            ADD_FAILURE() << "no four-line banner in:\n" << out;
+            return out;
+        }
+        if (line == 0) {
+            EXPECT_EQ(out.substr(0, next), "KELVORAN: Three-item statement matrix builder utility");
+        }
+        EXPECT_GT(next, end) << "empty banner line " << line + 1;
+        end = next + 1;
+    }
+    return out.substr(end);
+}
+
+void expectRun(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = runKelvoran(c.arguments, c.inputs);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, c.err);
+    const std::string report = afterBanner(run.out);
+    if (c.exitCode == 0) {
+        // The command line's own lines come first, then a whole run.
+        const std::string start = c.beforeRun + "Source file: " + c.arguments.front() + "\n";
+        EXPECT_EQ(report.substr(0, start.size()), start);
+        EXPECT_TRUE(report.size() >= 6 && report.substr(report.size() - 6) == "Done.\n") << report;
+    } else {
+        EXPECT_EQ(report, c.beforeRun);
+    }
+    std::set<std::string> written;
+    for (const auto& [name, bytes] : run.files) written.insert(name);
+    EXPECT_EQ(written, c.files);
+}
+
+std::string usageText() {
+    std::ostringstream out;
+    std::ostringstream err;
+    const char* arguments[] = {"kelvoran", "m.txt", nullptr};
+    Converter converter(2, arguments, Console{&out, &err});
+    out.str("");
+    converter.printUsage();
+    return out.str();
+}
+
+TEST(CommandLineEndToEnd, NoArgumentsPrintTheBannerThenTheUsageAndExitWithMinusOne) {
+    const std::string usage = usageText();
+    ASSERT_EQ(usage.rfind("Version: 1.2\nUsage: kelvoran input_file [options (see below)]\n", 0), 0u);
+    expectRun({"no arguments", {}, -1, usage, "", {}});
+}
+
+TEST(CommandLineEndToEnd, OptionsAndRules) {
+    const std::vector<Case> cases = {
+        {"file name only", {"m.txt"}, 0, "", "", {"m.txt.phy"}},
+        {"-csv alone drops the default PHYLIP file", {"m.txt", "-csv"}, 0, "", "", {"m.txt.result.csv"}},
+        {"-nex alone", {"m.txt", "-nex"}, 0, "", "", {"m.txt.nex"}},
+        {"-nex with -phy", {"m.txt", "-nex", "-phy"}, 0, "", "", {"m.txt.phy", "m.txt.nex"}},
+        {"all three outputs", {"m.txt", "-csv", "-nex", "-phy"}, 0, "", "",
+         {"m.txt.phy", "m.txt.nex", "m.txt.result.csv"}},
+        {"repeats", {"m.txt", "-nex", "-nex", "-og", "-og"}, 0, "", "", {"m.txt.nex"}},
+        {"hidden options are accepted", {"m.txt", "-iint", "-m4", "-mn", "-m3"}, 0, "", "", {"m.txt.phy"}},
+        {"the later input kind wins: binary, so -om is refused", {"m.txt", "-ium", "-ib", "-om"}, -2, "",
+         kBadCombination, {}},
+        {"the later input kind wins: unordered, so -om is fine", {"m.txt", "-ib", "-ium", "-om"}, 0, "", "",
+         {"m.txt.phy"}},
+        {"the later output kind wins", {"m.txt", "-om", "-ob"}, 0, "", "", {"m.txt.phy"}},
+
+        {"capitals are no option", {"m.txt", "-nex", "-PHY", "-bogus"}, -2, "", "Unsupported option: -PHY\n", {}},
+        {"nothing after the bad option is examined", {"m.txt", "-X", "-iom", "-om", "-fw"}, -2, "",
+         "Unsupported option: -X\n", {}},
+        {"an empty argument is no option", {"m.txt", ""}, -2, "", "Unsupported option: \n", {}},
+        {"a second file name is no option", {"m.txt", "m.txt"}, -2, "", "Unsupported option: m.txt\n", {}},
+        {"a first argument that looks like an option names the file", {"-nex"}, -3, "Source file: -nex\n",
+         "Cannot open input file: -nex\n", {}},
+        {"... and is read when it exists", {"-nex", "-csv"}, 0, "", "", {"-nex.result.csv"}, {{"-nex", kMatrix}}},
+
+        {"weights are dropped for ordered input", {"m.txt", "-iom", "-fw", "-nex"}, 0, kWeightsDropped, "",
+         {"m.txt.bin", "m.txt.bin.nex"}},
+        {"the combination is refused before the weights rule", {"m.txt", "-iom", "-om", "-fw"}, -2, "",
+         kBadCombination, {}},
+        {"-bin alone: no message, no file", {"m.txt", "-bin"}, 0, "", "", {}},
+        {"-bin with -nex", {"m.txt", "-bin", "-nex"}, 0, kOthersDisabled, "", {}},
+        {"-bin with ordered input writes only the intermediate file", {"m.txt", "-iom", "-bin"}, 0, "", "",
+         {"m.txt.bin"}},
+        {"both rules in order", {"m.txt", "-phy", "-fw", "-bin", "-iom"}, 0, kWeightsDropped + kOthersDisabled, "",
+         {"m.txt.bin"}},
+
+        {"derived names append to a bare name", {"m", "-phy", "-nex", "-csv"}, 0, "", "",
+         {"m.phy", "m.nex", "m.result.csv"}, {{"m", kMatrix}}},
+        {"the intermediate file of a bare name", {"m", "-iom"}, 0, "", "", {"m.bin", "m.bin.phy"}, {{"m", kMatrix}}},
+        {"an extension stays", {"data.txt"}, 0, "", "", {"data.txt.phy"}, {{"data.txt", kMatrix}}},
+    };
+    for (const Case& c : cases) expectRun(c);
+}
+
+TEST(CommandLineEndToEnd, EveryInputOutputPair) {
+    const std::array<const char*, 6> inputs = {"-ib", "-iint", "-iom", "-ium", "-idna", "-ip"};
+    const std::array<const char*, 4> outputs = {"-ob", "-om", "-odna", "-op"};
+    // Binary and ordered input allow binary output only; DNA/RNA and protein
+    // input everything but multistate output.
+    const std::set<std::string> refused = {"-ib -om",  "-ib -odna",  "-ib -op",  "-iom -om",
+                                           "-iom -odna", "-iom -op", "-idna -om", "-ip -om"};
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        for (std::size_t o = 0; o < outputs.size(); ++o) {
+            const std::string name = std::string(inputs[i]) + " " + outputs[o];
+            const std::vector<std::string> arguments = {"m.txt", inputs[i], outputs[o]};
+            if (refused.count(name) != 0) {
+                expectRun({name, arguments, -2, "", kBadCombination, {}});
+            } else if (i == 2) {
+                expectRun({name, arguments, 0, "", "", {"m.txt.bin", "m.txt.bin.phy"}});
+            } else {
+                expectRun({name, arguments, 0, "", "", {"m.txt.phy"}});
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvoran::testing
