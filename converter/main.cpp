@@ -1,3 +1,4 @@
+#include <exception>
 #include <iostream>
 
 #include "converter/converter.h"
@@ -13,6 +14,12 @@ int main(int argc, char** argv) {
         converter.run();
     } catch (const kelvoran::ExitRequest& request) {
         return request.code;
+    } catch (const std::exception& error) {
+        // Building the Converter runs outside run()'s handler; a library
+        // failure there (memory exhausted) must end the process the same way
+        // instead of aborting it.
+        std::cerr << "Error: " << error.what() << std::endl;
+        return kelvoran::exit_code::kRunError;
     }
     return 0;
 }

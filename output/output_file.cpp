@@ -1,6 +1,7 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,11 +16,29 @@ OutputFile::OutputFile(const Converter& converter, std::string path)
     : converter_(converter), path_(std::move(path)) {
     descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor_ < 0) fail();
+    struct stat opened {};
+    if (::fstat(descriptor_, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        discardable_ = true;
+        device_ = opened.st_dev;
+        inode_ = opened.st_ino;
+    }
     progressAllowed_ = converter.console.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
 }
 
 OutputFile::~OutputFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
+    // Reached before a successful close() only when the run is failing (a
+    // write error, or a library exception while the file was being written):
+    // an incomplete file must not stay behind looking like output. Only the
+    // plain file this object created or truncated is removed, never a link,
+    // device or other file that has taken its name since.
+    if (!finished_ && discardable_) {
+        struct stat named {};
+        if (::lstat(path_.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == device_ &&
+            named.st_ino == inode_) {
+            ::unlink(path_.c_str());
+        }
+    }
 }
 
 void OutputFile::write(const char* data, std::size_t size) {
@@ -41,6 +60,7 @@ void OutputFile::close() {
     int descriptor = descriptor_;
     descriptor_ = -1;
     if (::close(descriptor) != 0) fail();
+    finished_ = true;
 }
 
 void OutputFile::showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal) {

@@ -12,7 +12,8 @@ class Converter;
 
 // An output file, created or truncated. Any failure to create, write or close
 // it reports "Cannot write output file: " and ends the run: a half-written
-// file must never pass for a finished one.
+// file must never pass for a finished one, so a file left unfinished (by that
+// failure or by an exception while it is written) is removed again.
 class OutputFile {
 public:
     OutputFile(const Converter& converter, std::string path);
@@ -40,6 +41,10 @@ private:
     std::chrono::steady_clock::time_point lastShown_{};
     bool progressShown_ = false;
     bool progressAllowed_ = false;
+    bool finished_ = false;
+    bool discardable_ = false;  // a regular file, identified by device_ and inode_
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 }  // namespace kelvoran

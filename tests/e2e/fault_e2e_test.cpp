@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,24 @@ namespace fs = std::filesystem;
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// "t0", "t1", ...; appended piece by piece, which also keeps g++'s -O3
+// restrict warning about chained string concatenation quiet.
+std::string taxonName(int t) {
+    std::string name = "t";
+    name += std::to_string(t);
+    return name;
+}
+
+// count taxa, one binary character, alternately in state 0 and 1.
+std::string alternatingTaxa(int count) {
+    std::string text;
+    for (int t = 0; t < count; ++t) {
+        text += taxonName(t);
+        text += t % 2 == 0 ? ",0\n" : ",1\n";
+    }
+    return text;
 }
 
 bool saysDone(const RunResult& run) { return run.out.find("Done.") != std::string::npos; }
@@ -125,6 +145,76 @@ TEST(OutputFaults, EachUnwritableFileEndsTheWholeProcessThere) {
                 EXPECT_EQ(run.files, before);
             }
         }
+    }
+}
+
+// Makes the files of a program started meanwhile fail past `bytes` with
+// EFBIG, as a disk filling up in the middle of a file would. The harness
+// starts the program from this process, which passes the limit on (and the
+// ignored signal that the kernel would otherwise send past it); both are
+// restored afterwards. Meanwhile this process writes only the small input and
+// console capture files.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes) {
+        if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) throw std::runtime_error("getrlimit");
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{static_cast<rlim_t>(bytes), saved_.rlim_max};
+        if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) throw std::runtime_error("setrlimit");
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// A file cut short by a full disk is taken away again: what stays is exactly
+// the files completed before it.
+TEST(OutputFaults, AFileCutShortByAFullDiskIsNotLeftBehind) {
+    struct MidFileCase {
+        std::string what;
+        std::vector<std::string> arguments;
+        std::string failing;
+        std::vector<std::string> completedBefore;
+    };
+    const std::vector<MidFileCase> cases = {
+        {"the first file", {"m.txt", "-phy", "-nex"}, "m.txt.phy", {}},
+        {"a later file", {"m.txt", "-phy", "-nex", "-csv"}, "m.txt.result.csv", {"m.txt.phy", "m.txt.nex"}},
+        {"the second run's file", {"m.txt", "-iom", "-phy"}, "m.txt.bin.phy", {"m.txt.bin"}},
+    };
+    // 40 taxa, 20 in each state: 3800 statements, so every file is some
+    // hundred kilobytes while the console report stays short. As ordered
+    // input the column recodes into one binary column.
+    const std::string input = alternatingTaxa(40);
+    for (const MidFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult reference = runKelvoran(c.arguments, {{"m.txt", input}});
+        ASSERT_EQ(reference.exitCode, 0) << reference.err;
+        // Room for every file before and for the console, not for the
+        // failing file.
+        std::size_t before = reference.out.size() + input.size();
+        for (const std::string& name : c.completedBefore) before = std::max(before, reference.files.at(name).size());
+        const std::size_t failingSize = reference.files.at(c.failing).size();
+        const std::size_t room = (before + failingSize) / 2;
+        ASSERT_LT(before, room);
+        ASSERT_LT(room, failingSize);
+        RunResult run;
+        {
+            FileSizeLimit limit(room);
+            run = runKelvoran(c.arguments, {{"m.txt", input}});
+        }
+        EXPECT_EQ(run.exitCode, -11);
+        EXPECT_EQ(run.err, "Cannot write output file: " + c.failing + "\n");
+        EXPECT_FALSE(saysDone(run));
+        std::map<std::string, std::string> completed;
+        for (const std::string& name : c.completedBefore) completed[name] = reference.files.at(name);
+        EXPECT_EQ(run.files, completed);
     }
 }
 
@@ -266,7 +356,10 @@ TEST(InputFaults, FieldsOfOneHundredThousandCharacters) {
 // statement however many taxa there are.
 std::string manyTaxa(int count) {
     std::string text = "A,1\nB,1\nC,0\n";
-    for (int t = 3; t < count; ++t) text += "t" + std::to_string(t) + ",?\n";
+    for (int t = 3; t < count; ++t) {
+        text += taxonName(t);
+        text += ",?\n";
+    }
     return text;
 }
 
@@ -391,20 +484,14 @@ TEST(InputFaults, OneGigabyteLine) {
 // An allocation that fails.
 
 #ifndef KELVORAN_TEST_ASAN
-// 5000 taxa, half in state 0 and half in state 1: the pairs in state 1
-// against the taxa in state 0 make C(2500, 2) * 2500 = 7809375000 statements,
-// so one row alone is some 8 GB.
-std::string halvedTaxa() {
-    std::string text;
-    for (int t = 0; t < 5000; ++t) text += "t" + std::to_string(t) + "," + std::to_string(t % 2) + "\n";
-    return text;
-}
-
-// The intermediate file of halvedTaxa() as ordered input: the same states as
-// one binary column.
+// The intermediate file of alternatingTaxa(5000) as ordered input: the same
+// states as one binary column.
 std::string halvedIntermediate() {
     std::string text;
-    for (int t = 0; t < 5000; ++t) text += padded("t" + std::to_string(t)) + "," + std::to_string(t % 2) + ",\r\n";
+    for (int t = 0; t < 5000; ++t) {
+        text += padded(taxonName(t));
+        text += t % 2 == 0 ? ",0,\r\n" : ",1,\r\n";
+    }
     return text;
 }
 #endif
@@ -440,7 +527,10 @@ TEST(AllocationFaults, AStatementMatrixFarLargerThanMemoryEndsWithMinusTen) {
              dimensions + "5000\nReserving memory for the output matrix\n",
          {{"m.txt.bin", halvedIntermediate()}}},
     };
-    const std::string input = halvedTaxa();
+    // 5000 taxa, half in state 0 and half in state 1: the pairs in state 1
+    // against the taxa in state 0 make C(2500, 2) * 2500 = 7809375000
+    // statements, so one row alone is some 8 GB.
+    const std::string input = alternatingTaxa(5000);
     for (const AllocationCase& c : cases) {
         SCOPED_TRACE(c.what);
         const RunResult run = runKelvoran(c.arguments, {{"m.txt", input}}, nullptr, RunLimits{limit});
@@ -449,6 +539,98 @@ TEST(AllocationFaults, AStatementMatrixFarLargerThanMemoryEndsWithMinusTen) {
         EXPECT_TRUE(endsWith(run.out, c.reportEnd)) << run.out;
         EXPECT_FALSE(saysDone(run));
         EXPECT_EQ(run.files, c.files);
+    }
+#endif
+}
+
+#ifndef KELVORAN_TEST_ASAN
+// 30 taxa, 40 characters of alternating states with one missing entry each:
+// some 60000 statements, enough that the writers build sizeable pieces (the
+// CSV header, the weights list) while a run stays quick.
+std::string alternatingMatrix() {
+    std::string text;
+    for (int t = 0; t < 30; ++t) {
+        text += taxonName(t);
+        for (int k = 0; k < 40; ++k) text += t == k ? ",?" : (t + k) % 2 == 0 ? ",0" : ",1";
+        text += "\n";
+    }
+    return text;
+}
+
+// What a run under a limit got to: its exit code, its last report line and
+// the files it left.
+std::string stageOf(const RunResult& run) {
+    std::string stage = std::to_string(run.exitCode) + "|";
+    const std::size_t end = run.out.size() > 0 ? run.out.size() - 1 : 0;
+    const std::size_t start = run.out.rfind('\n', end > 0 ? end - 1 : 0);
+    stage += run.out.substr(start == std::string::npos ? 0 : start + 1) + "|";
+    for (const auto& file : run.files) stage += file.first + " ";
+    return stage;
+}
+#endif
+
+// Allocations fail at every stage of a run in turn: the address space is
+// narrowed by bisection, from where the program cannot even be loaded to where
+// the run completes, probing wherever two limits lead to different stages, so
+// every stage at which a run can stop is reached. At each probe the process
+// completes exactly as without a limit, or reports "Error: std::bad_alloc"
+// with -10 and leaves only files identical to those of a completed run (a file
+// being written when memory ran out is taken away again). The one other end
+// allowed is the C++ runtime's own: with no memory left even for the exception
+// object it terminates before the input is read.
+TEST(AllocationFaults, EveryStageAtWhichMemoryRunsOutEndsTheRunCleanly) {
+#ifdef KELVORAN_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    const std::vector<std::vector<std::string>> cases = {
+        {"m.txt", "-phy", "-nex", "-csv", "-og", "-fw"},
+        {"m.txt", "-mus", "-nex", "-phy", "-fw"},
+        {"m.txt", "-iom", "-csv", "-nex", "-mus"},
+    };
+    const std::map<std::string, std::string> inputs = {{"m.txt", alternatingMatrix()}};
+    const unsigned long long page = 4096;
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(arguments[1] + " " + arguments[2]);
+        const RunResult reference = runKelvoran(arguments, inputs);
+        ASSERT_EQ(reference.exitCode, 0) << reference.err;
+        std::map<unsigned long long, std::string> stages;
+        int reported = 0;
+        auto probe = [&](unsigned long long bytes) -> const std::string& {
+            auto known = stages.find(bytes);
+            if (known != stages.end()) return known->second;
+            const RunResult run = runKelvoran(arguments, inputs, nullptr, RunLimits{bytes});
+            SCOPED_TRACE(std::to_string(bytes) + " bytes of address space");
+            const bool started = !run.out.empty();  // the loader did not give up
+            const bool runtimeGaveUp = run.exitCode == 1000 + SIGABRT &&
+                                       run.err == "terminate called without an active exception\n" &&
+                                       run.out.find("Source file: ") == std::string::npos;
+            if (run.exitCode == 0) {
+                EXPECT_EQ(run.out, reference.out);
+                EXPECT_EQ(run.files, reference.files);
+            } else if (started && !runtimeGaveUp) {
+                ++reported;
+                EXPECT_EQ(run.exitCode, -10) << run.err;
+                EXPECT_TRUE(endsWith(run.err, "Error: std::bad_alloc\n")) << run.err;
+                EXPECT_FALSE(saysDone(run));
+                for (const auto& [name, bytesWritten] : run.files) {
+                    const auto found = reference.files.find(name);
+                    EXPECT_TRUE(found != reference.files.end() && found->second == bytesWritten)
+                        << name << " left behind, " << bytesWritten.size() << " bytes";
+                }
+            }
+            return stages[bytes] = stageOf(run);
+        };
+        std::function<void(unsigned long long, unsigned long long)> narrow = [&](unsigned long long low,
+                                                                                  unsigned long long high) {
+            if (high - low <= page || probe(low) == probe(high)) return;
+            const unsigned long long middle = (low + high) / 2 / page * page;
+            probe(middle);
+            narrow(low, middle);
+            narrow(middle, high);
+        };
+        narrow(64 * page, 1ull << 30);
+        EXPECT_EQ(stages.rbegin()->second, stageOf(reference));
+        EXPECT_GT(reported, 0);
     }
 #endif
 }
