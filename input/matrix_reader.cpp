@@ -137,6 +137,9 @@ void readMatrix(Converter& c) {
     c.outputTaxonCount = taxaRead + (c.printOutgroup ? 1 : 0);
     c.taxonNames[static_cast<std::size_t>(taxaRead)] = "Out";
     file.close();
+    // The fields point into the file's line buffer, which goes with the file:
+    // leave none behind to be read later.
+    c.lineTokens.clear();
     for (int i = 0; i < c.outputTaxonCount; ++i) c.taxonNames[static_cast<std::size_t>(i)].resize(kNameWidth, ' ');
 }
 
