@@ -90,10 +90,10 @@ struct OutputCase {
     std::vector<std::string> filesInOrder;  // as the run writes them
 };
 
-// Four taxa: character 1 yields statements, character 2 none, character 3
+// Five taxa: character 1 yields statements, character 2 none, character 3
 // statements again; "?" keeps the weights apart.
 const std::string kDirectInput = "A,1,0,1\nB,1,0,1\nC,0,0,0\nD,0,0,?\nE,1,0,1\n";
-// Ordered: t0..t4 recode into several binary columns, some of them equal.
+// Ordered: both characters recode into binary columns of their own.
 const std::string kOrderedInput = "t0,0,2\nt1,1,2\nt2,2,0\nt3,?,1\nt4,2,2\n";
 
 // Each case is run once without a fault for reference, then once per output
@@ -119,6 +119,7 @@ TEST(OutputFaults, EachUnwritableFileEndsTheWholeProcessThere) {
          {"m.txt", "-iom", "-mus", "-og", "-nex", "-phy"},
          kOrderedInput,
          {"m.txt.bin", "m.txt.bin.phy", "m.txt.bin.nex"}},
+        {"ordered input, the intermediate file alone", {"m.txt", "-iom", "-bin", "-nex"}, kOrderedInput, {"m.txt.bin"}},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,9 +159,9 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(std::uint64_t bytes) {
         if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) throw std::runtime_error("getrlimit");
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
         const rlimit lowered{static_cast<rlim_t>(bytes), saved_.rlim_max};
         if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) throw std::runtime_error("setrlimit");
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
     }
     ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &saved_);
