@@ -1,3 +1,4 @@
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -28,22 +29,24 @@ void writeWeights(const Converter& converter, OutputFile& file, std::int64_t col
     file.write("Begin paup;\r\nweights ");
     ColumnWalk walk(converter.statementEnd);
     std::vector<std::string> formatted(converter.characterWeights.size());
+    static const std::string kNoWeight = "0";
+    // A wide matrix has millions of entries here: append in place, with no
+    // temporary text per entry.
     std::string chunk;
+    char number[24];
     for (std::int64_t j = 0; j < columnCount; ++j) {
         std::size_t k = walk.characterNumberOf(j);
         // k is at least 1 once the walk has found a block; guard the
         // impossible case instead of reading before the array.
         std::size_t index = k == 0 ? 0 : k - 1;
-        std::string text;
+        const std::string* text = &kNoWeight;
         if (index < formatted.size()) {
             if (formatted[index].empty()) formatted[index] = formatWeight(converter.characterWeights[index]);
-            text = formatted[index];
-        } else {
-            text = "0";
+            text = &formatted[index];
         }
-        chunk += text;
+        chunk += *text;
         chunk += ": ";
-        chunk += std::to_string(j + 1);
+        chunk.append(number, std::to_chars(number, number + sizeof number, j + 1).ptr);
         if (j + 1 < columnCount) chunk += ", ";
         if (chunk.size() >= (1u << 20)) {
             file.write(chunk);

@@ -27,24 +27,39 @@ void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::st
 
 void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount,
                     std::vector<char>& line, std::vector<char>& symbols) {
+    // A row of a wide matrix is megabytes long. Spreading it out whole and then
+    // writing it would take every byte through memory twice; a piece of this
+    // many symbols is spread and written while it is still in the cache.
+    constexpr std::size_t kPieceSymbols = 32 * 1024;
     const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
+    const std::size_t piece = columns < kPieceSymbols ? columns : kPieceSymbols;
     symbols.resize(columns + 1);
     rows.beginPass();
     for (int r = 0; r < rowCount; ++r) {
         const std::string& name = names[static_cast<std::size_t>(r)];
         const std::size_t head = name.size() + 1;
-        if (line.size() != head + 2 * columns + 2) line.resize(head + 2 * columns + 2);
+        if (line.size() < head + 2 * piece + 2) line.resize(head + 2 * piece + 2);
+        rows.fillRow(r, symbols.data());
         std::memcpy(line.data(), name.data(), name.size());
         line[name.size()] = ',';
-        rows.fillRow(r, symbols.data());
-        char* cell = line.data() + head;
-        for (std::size_t j = 0; j < columns; ++j, cell += 2) {
-            cell[0] = symbols[j];
-            cell[1] = ',';
+        std::size_t used = head;
+        for (std::size_t j = 0;;) {
+            const std::size_t count = columns - j < piece ? columns - j : piece;
+            const char* symbol = symbols.data() + j;
+            char* cell = line.data() + used;
+            for (std::size_t k = 0; k < count; ++k, cell += 2) {
+                cell[0] = symbol[k];
+                cell[1] = ',';
+            }
+            used += 2 * count;
+            j += count;
+            if (j == columns) break;
+            file.write(line.data(), used);
+            used = 0;
         }
-        cell[0] = '\r';
-        cell[1] = '\n';
-        file.write(line.data(), line.size());
+        line[used] = '\r';
+        line[used + 1] = '\n';
+        file.write(line.data(), used + 2);
         file.showProgress(r + 1, rowCount);
     }
 }
