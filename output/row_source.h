@@ -16,6 +16,10 @@ public:
     virtual void beginPass() = 0;
     // Writes the columnCount() symbols of row r into destination.
     virtual void fillRow(int r, char* destination) = 0;
+    // The same, when destination is the buffer that the previous call of this
+    // pass filled and nothing has changed it since. A source may then rewrite
+    // only the cells in which the two rows differ.
+    virtual void refillRow(int r, char* destination) { fillRow(r, destination); }
 };
 
 }  // namespace kelvoran

@@ -16,27 +16,47 @@ void StatementRows::beginPass() {
     knownBefore_.assign(plan_.characters.size(), 0);
     outgroupStateBefore_.assign(plan_.characters.size(), 0);
     pairStateBefore_.assign(plan_.pairStates.size(), 0);
+    lastRow_ = -1;
+    lastDestination_ = nullptr;
 }
 
 void StatementRows::fillRow(int r, char* destination) {
     std::memset(destination, '?', static_cast<std::size_t>(plan_.columnCount));
     if (r < converter_.taxonCount) {
-        fillTaxonRow(r, destination);
+        paintTaxonRow(r, destination, false);
     } else {
         fillOutgroupRow(destination);
     }
+    lastRow_ = r;
+    lastDestination_ = destination;
 }
 
-void StatementRows::fillTaxonRow(int r, char* destination) {
+void StatementRows::refillRow(int r, char* destination) {
+    if (destination != lastDestination_ || lastRow_ < 0 || lastRow_ >= converter_.taxonCount || r != lastRow_ + 1) {
+        fillRow(r, destination);
+        return;
+    }
+    paintTaxonRow(lastRow_, destination, true);
+    if (r < converter_.taxonCount) {
+        paintTaxonRow(r, destination, false);
+    } else {
+        fillOutgroupRow(destination);
+    }
+    lastRow_ = r;
+}
+
+void StatementRows::paintTaxonRow(int r, char* destination, bool erase) {
     const std::int8_t* row = converter_.sourceRows[static_cast<std::size_t>(r)].data();
     const PairMember* members = plan_.members.data();
+    // While erasing, the counters already include row r itself.
+    const std::int32_t self = erase ? 1 : 0;
     for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
         const CharacterLayout& layout = plan_.characters[l];
         const std::int8_t state = row[layout.character];
         if (state < 0) continue;
         char* base = destination + layout.firstColumn;
         const bool isThird = !plan_.hasOutgroup || state == layout.outgroupState;
-        const char thirdSymbol = binaryOutput_ ? '0' : kStateSymbols[static_cast<std::size_t>(state)];
+        const char thirdSymbol = erase ? '?' : binaryOutput_ ? '0' : kStateSymbols[static_cast<std::size_t>(state)];
         for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
             const std::size_t index = layout.firstPairState + s;
             const PairState& pairState = plan_.pairStates[index];
@@ -46,8 +66,9 @@ void StatementRows::fillTaxonRow(int r, char* destination) {
             if (pairState.state == state) {
                 // This taxon is in the pair: as the second taxon of every pair
                 // with an earlier member, then as the first of its own pairs.
-                const char pairSymbol = binaryOutput_ ? '1' : kStateSymbols[static_cast<std::size_t>(state)];
-                const std::int64_t rank = pairStateBefore_[index];
+                const char pairSymbol =
+                    erase ? '?' : binaryOutput_ ? '1' : kStateSymbols[static_cast<std::size_t>(state)];
+                const std::int64_t rank = pairStateBefore_[index] - self;
                 for (std::int64_t a = 0; a < rank; ++a) {
                     std::memset(base + list[a].start + (rank - a - 1) * q, pairSymbol, static_cast<std::size_t>(q));
                 }
@@ -55,14 +76,15 @@ void StatementRows::fillTaxonRow(int r, char* destination) {
             } else if (isThird) {
                 // This taxon is the third taxon of every pair in that state:
                 // one cell per pair, at its rank among the third taxa.
-                const std::int64_t rank = plan_.hasOutgroup ? outgroupStateBefore_[l]
-                                                            : knownBefore_[l] - pairStateBefore_[index];
+                const std::int64_t rank = plan_.hasOutgroup ? outgroupStateBefore_[l] - self
+                                                            : knownBefore_[l] - self - pairStateBefore_[index];
                 for (std::int64_t a = 0; a + 1 < n; ++a) {
                     char* cell = base + list[a].start + rank;
                     for (std::int64_t b = a + 1; b < n; ++b, cell += q) *cell = thirdSymbol;
                 }
             }
         }
+        if (erase) continue;
         ++knownBefore_[l];
         if (plan_.hasOutgroup && state == layout.outgroupState) ++outgroupStateBefore_[l];
         for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {

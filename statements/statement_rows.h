@@ -20,9 +20,15 @@ public:
     std::int64_t columnCount() const override { return plan_.columnCount; }
     void beginPass() override;
     void fillRow(int r, char* destination) override;
+    // A row differs from the "?" of the previous one only in a few cells, so
+    // the previous row's cells are reset and the new ones written, instead of
+    // the whole row.
+    void refillRow(int r, char* destination) override;
 
 private:
-    void fillTaxonRow(int r, char* destination);
+    // Writes the cells of taxon r that are not "?", or, with erase, resets
+    // them to "?" (the counters below must then already count row r).
+    void paintTaxonRow(int r, char* destination, bool erase);
     void fillOutgroupRow(char* destination);
 
     const Converter& converter_;
@@ -35,6 +41,9 @@ private:
     std::vector<std::int32_t> outgroupStateBefore_;
     std::vector<std::int32_t> pairStateBefore_;
     std::string pattern_;
+    // The row last filled in this pass and where; -1 before the first.
+    int lastRow_ = -1;
+    const char* lastDestination_ = nullptr;
 };
 
 }  // namespace kelvoran

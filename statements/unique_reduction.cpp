@@ -130,6 +130,15 @@ std::int64_t reduceUniqueStatements(Converter& c, bool fill) {
 ReducedRows::ReducedRows(RowSource& full, const UniqueReduction& reduction, std::vector<char>& scratch)
     : full_(full), reduction_(reduction), fullRow_(scratch) {}
 
+// Without removals a row is the full row, written in place.
+void ReducedRows::refillRow(int r, char* destination) {
+    if (reduction_.removals.empty()) {
+        full_.refillRow(r, destination);
+    } else {
+        fillRow(r, destination);
+    }
+}
+
 void ReducedRows::fillRow(int r, char* destination) {
     if (reduction_.removals.empty()) {
         full_.fillRow(r, destination);

@@ -36,6 +36,7 @@ public:
     std::int64_t columnCount() const override { return reduction_.keptCount; }
     void beginPass() override { full_.beginPass(); }
     void fillRow(int r, char* destination) override;
+    void refillRow(int r, char* destination) override;
 
 private:
     RowSource& full_;
