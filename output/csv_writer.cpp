@@ -1,3 +1,4 @@
+#include <charconv>
 #include <string>
 
 #include "converter/converter.h"
@@ -17,9 +18,20 @@ void writeHeader(const Converter& converter, OutputFile& file, std::int64_t colu
     chunk.resize(75, ' ');
     chunk += ',';
     ColumnWalk walk(converter.statementEnd);
+    // Millions of cells, mostly the same number as the cell before: format a
+    // number only when it changes.
+    std::size_t shown = 0;
+    char cell[24];
+    std::size_t cellSize = 0;
     for (std::int64_t j = 0; j < columnCount; ++j) {
-        chunk += std::to_string(walk.characterNumberOf(j));
-        chunk += ',';
+        const std::size_t number = walk.characterNumberOf(j);
+        if (number != shown || cellSize == 0) {
+            shown = number;
+            char* end = std::to_chars(cell, cell + sizeof cell - 1, number).ptr;
+            *end++ = ',';
+            cellSize = static_cast<std::size_t>(end - cell);
+        }
+        chunk.append(cell, cellSize);
         if (chunk.size() >= (1u << 20)) {
             file.write(chunk);
             chunk.clear();

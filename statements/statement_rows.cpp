@@ -23,7 +23,11 @@ void StatementRows::beginPass() {
 void StatementRows::fillRow(int r, char* destination) {
     std::memset(destination, '?', static_cast<std::size_t>(plan_.columnCount));
     if (r < converter_.taxonCount) {
-        paintTaxonRow(r, destination, false);
+        const std::int8_t* row = converter_.sourceRows[static_cast<std::size_t>(r)].data();
+        for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
+            const std::int8_t state = row[plan_.characters[l].character];
+            if (state >= 0) paintCharacter(l, state, destination, false);
+        }
     } else {
         fillOutgroupRow(destination);
     }
@@ -36,61 +40,60 @@ void StatementRows::refillRow(int r, char* destination) {
         fillRow(r, destination);
         return;
     }
-    paintTaxonRow(lastRow_, destination, true);
-    if (r < converter_.taxonCount) {
-        paintTaxonRow(r, destination, false);
-    } else {
-        fillOutgroupRow(destination);
+    // Character by character, so that the cells reset and those written next
+    // lie in a block that is still in the cache.
+    const std::int8_t* last = converter_.sourceRows[static_cast<std::size_t>(lastRow_)].data();
+    const std::int8_t* row =
+        r < converter_.taxonCount ? converter_.sourceRows[static_cast<std::size_t>(r)].data() : nullptr;
+    for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
+        const std::int32_t character = plan_.characters[l].character;
+        if (last[character] >= 0) paintCharacter(l, last[character], destination, true);
+        if (row != nullptr && row[character] >= 0) paintCharacter(l, row[character], destination, false);
     }
+    if (row == nullptr) fillOutgroupRow(destination);
     lastRow_ = r;
 }
 
-void StatementRows::paintTaxonRow(int r, char* destination, bool erase) {
-    const std::int8_t* row = converter_.sourceRows[static_cast<std::size_t>(r)].data();
+void StatementRows::paintCharacter(std::size_t l, std::int8_t state, char* destination, bool erase) {
+    const CharacterLayout& layout = plan_.characters[l];
     const PairMember* members = plan_.members.data();
-    // While erasing, the counters already include row r itself.
+    // While erasing, the counters already include the row being erased.
     const std::int32_t self = erase ? 1 : 0;
-    for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
-        const CharacterLayout& layout = plan_.characters[l];
-        const std::int8_t state = row[layout.character];
-        if (state < 0) continue;
-        char* base = destination + layout.firstColumn;
-        const bool isThird = !plan_.hasOutgroup || state == layout.outgroupState;
-        const char thirdSymbol = erase ? '?' : binaryOutput_ ? '0' : kStateSymbols[static_cast<std::size_t>(state)];
-        for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
-            const std::size_t index = layout.firstPairState + s;
-            const PairState& pairState = plan_.pairStates[index];
-            const PairMember* list = members + pairState.firstMember;
-            const std::int64_t n = pairState.memberCount;
-            const std::int64_t q = pairState.thirdCount;
-            if (pairState.state == state) {
-                // This taxon is in the pair: as the second taxon of every pair
-                // with an earlier member, then as the first of its own pairs.
-                const char pairSymbol =
-                    erase ? '?' : binaryOutput_ ? '1' : kStateSymbols[static_cast<std::size_t>(state)];
-                const std::int64_t rank = pairStateBefore_[index] - self;
-                for (std::int64_t a = 0; a < rank; ++a) {
-                    std::memset(base + list[a].start + (rank - a - 1) * q, pairSymbol, static_cast<std::size_t>(q));
-                }
-                std::memset(base + list[rank].start, pairSymbol, static_cast<std::size_t>((n - rank - 1) * q));
-            } else if (isThird) {
-                // This taxon is the third taxon of every pair in that state:
-                // one cell per pair, at its rank among the third taxa.
-                const std::int64_t rank = plan_.hasOutgroup ? outgroupStateBefore_[l] - self
-                                                            : knownBefore_[l] - self - pairStateBefore_[index];
-                for (std::int64_t a = 0; a + 1 < n; ++a) {
-                    char* cell = base + list[a].start + rank;
-                    for (std::int64_t b = a + 1; b < n; ++b, cell += q) *cell = thirdSymbol;
-                }
+    char* base = destination + layout.firstColumn;
+    const bool isThird = !plan_.hasOutgroup || state == layout.outgroupState;
+    const char thirdSymbol = erase ? '?' : binaryOutput_ ? '0' : kStateSymbols[static_cast<std::size_t>(state)];
+    for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
+        const std::size_t index = layout.firstPairState + s;
+        const PairState& pairState = plan_.pairStates[index];
+        const PairMember* list = members + pairState.firstMember;
+        const std::int64_t n = pairState.memberCount;
+        const std::int64_t q = pairState.thirdCount;
+        if (pairState.state == state) {
+            // This taxon is in the pair: as the second taxon of every pair
+            // with an earlier member, then as the first of its own pairs.
+            const char pairSymbol = erase ? '?' : binaryOutput_ ? '1' : kStateSymbols[static_cast<std::size_t>(state)];
+            const std::int64_t rank = pairStateBefore_[index] - self;
+            for (std::int64_t a = 0; a < rank; ++a) {
+                std::memset(base + list[a].start + (rank - a - 1) * q, pairSymbol, static_cast<std::size_t>(q));
+            }
+            std::memset(base + list[rank].start, pairSymbol, static_cast<std::size_t>((n - rank - 1) * q));
+        } else if (isThird) {
+            // This taxon is the third taxon of every pair in that state:
+            // one cell per pair, at its rank among the third taxa.
+            const std::int64_t rank = plan_.hasOutgroup ? outgroupStateBefore_[l] - self
+                                                        : knownBefore_[l] - self - pairStateBefore_[index];
+            for (std::int64_t a = 0; a + 1 < n; ++a) {
+                char* cell = base + list[a].start + rank;
+                for (std::int64_t b = a + 1; b < n; ++b, cell += q) *cell = thirdSymbol;
             }
         }
-        if (erase) continue;
-        ++knownBefore_[l];
-        if (plan_.hasOutgroup && state == layout.outgroupState) ++outgroupStateBefore_[l];
-        for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
-            const std::size_t index = layout.firstPairState + s;
-            if (plan_.pairStates[index].state == state) ++pairStateBefore_[index];
-        }
+    }
+    if (erase) return;
+    ++knownBefore_[l];
+    if (plan_.hasOutgroup && state == layout.outgroupState) ++outgroupStateBefore_[l];
+    for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
+        const std::size_t index = layout.firstPairState + s;
+        if (plan_.pairStates[index].state == state) ++pairStateBefore_[index];
     }
 }
 

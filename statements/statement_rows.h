@@ -26,9 +26,10 @@ public:
     void refillRow(int r, char* destination) override;
 
 private:
-    // Writes the cells of taxon r that are not "?", or, with erase, resets
-    // them to "?" (the counters below must then already count row r).
-    void paintTaxonRow(int r, char* destination, bool erase);
+    // Writes the cells of block l that a taxon in this state holds other than
+    // "?", or, with erase, resets them to "?" (the counters below must then
+    // already count that taxon's row).
+    void paintCharacter(std::size_t l, std::int8_t state, char* destination, bool erase);
     void fillOutgroupRow(char* destination);
 
     const Converter& converter_;
