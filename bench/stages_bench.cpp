@@ -95,10 +95,15 @@ void setMatrixBytes(benchmark::State& state, const Converter& c) {
 }
 
 // The count pass: state histograms per character, linear in the source matrix.
+// The count keeps its histograms for the fill pass; dropping them each time
+// makes every iteration count afresh.
 void countPass(benchmark::State& state) {
     auto c = makeConverter();
     fillSource(*c, {state.range(0), state.range(1), 2, 0.002, 0.1, 7});
-    for (auto _ : state) benchmark::DoNotOptimize(buildStatements(*c, false));
+    for (auto _ : state) {
+        c->plan.reset();
+        benchmark::DoNotOptimize(buildStatements(*c, false));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 BENCHMARK(countPass)->Args({180, 160})->Args({2000, 10000})->Args({5000, 100000})->Unit(benchmark::kMillisecond);

@@ -37,7 +37,7 @@ void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::st
     // A row of a wide matrix is megabytes long. Spreading it out whole and then
     // writing it would take every byte through memory twice; a piece of this
     // many symbols is spread and written while it is still in the cache.
-    constexpr std::size_t kPieceSymbols = 32 * 1024;
+    constexpr std::size_t kPieceSymbols = 256 * 1024;
     const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
     const std::size_t piece = columns < kPieceSymbols ? columns : kPieceSymbols;
     symbols.resize(columns + 1);

@@ -64,7 +64,7 @@ TEST(RowWriters, EveryRowWidthGivesTheSymbolBySymbolLayout) {
     // One set of buffers for every width, wide and narrow in turn, as one run
     // shares them between its writers.
     std::vector<char> line, symbols;
-    for (std::int64_t columns : {100003, 1, 32769, 0, 65536, 32768, 2, 32767}) {
+    for (std::int64_t columns : {600003, 1, 262145, 0, 524288, 262144, 2, 262143}) {
         SCOPED_TRACE("columns " + std::to_string(columns));
         for (bool commas : {true, false}) {
             testing::TemporaryFolder folder;
