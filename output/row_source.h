@@ -16,9 +16,10 @@ public:
     virtual void beginPass() = 0;
     // Writes the columnCount() symbols of row r into destination.
     virtual void fillRow(int r, char* destination) = 0;
-    // The same, when destination is the buffer that the previous call of this
-    // pass filled and nothing has changed it since. A source may then rewrite
-    // only the cells in which the two rows differ.
+    // The same, for the row after the one filled last, into a buffer whose
+    // symbols nothing else has changed since. Where destination is where the
+    // previous row went, a source may rewrite only the cells in which the two
+    // rows differ; anywhere else it fills the row whole.
     virtual void refillRow(int r, char* destination) { fillRow(r, destination); }
 };
 

@@ -11,20 +11,20 @@ void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::st
                     char separator, std::vector<char>& line) {
     const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
     rows.beginPass();
-    const char* filled = nullptr;  // where the previous row's symbols are
     for (int r = 0; r < rowCount; ++r) {
         const std::string& name = names[static_cast<std::size_t>(r)];
         const std::size_t head = name.size() + 1;
         if (line.size() != head + columns + 2) line.resize(head + columns + 2);
         std::memcpy(line.data(), name.data(), name.size());
         line[name.size()] = separator;
+        // Only the symbols past the name change from row to row; a source
+        // that finds the buffer moved fills it whole.
         char* destination = line.data() + head;
-        if (destination == filled) {
-            rows.refillRow(r, destination);
-        } else {
+        if (r == 0) {
             rows.fillRow(r, destination);
+        } else {
+            rows.refillRow(r, destination);
         }
-        filled = destination;
         line[head + columns] = '\r';
         line[head + columns + 1] = '\n';
         file.write(line.data(), line.size());

@@ -132,6 +132,24 @@ std::vector<std::string> allRows(RowSource& source) {
     return rows;
 }
 
+// The writers' way: one buffer for every row, the first filled whole and each
+// later one refilled only where it differs from the row before.
+std::vector<std::string> rowsInOneBuffer(RowSource& source) {
+    std::vector<std::string> rows;
+    // A byte no symbol uses, so a cell the refill leaves stale shows.
+    std::string buffer(static_cast<std::size_t>(source.columnCount()), '#');
+    source.beginPass();
+    for (int r = 0; r < source.rowCount(); ++r) {
+        if (r == 0) {
+            source.fillRow(r, buffer.data());
+        } else {
+            source.refillRow(r, buffer.data());
+        }
+        rows.push_back(buffer);
+    }
+    return rows;
+}
+
 std::vector<std::string> removalLines(const std::vector<oracle::Removal>& removals) {
     std::vector<std::string> lines;
     for (const oracle::Removal& r : removals) {
@@ -171,6 +189,8 @@ oracle::StatementMatrix expectSameStatements(Converter& c, const oracle::Stateme
     EXPECT_EQ(allRows(rows), expected.rows);
     // A second pass over the same source gives the same rows.
     EXPECT_EQ(allRows(rows), expected.rows);
+    EXPECT_EQ(rowsInOneBuffer(rows), expected.rows);
+    EXPECT_EQ(rowsInOneBuffer(rows), expected.rows);
     return expected;
 }
 
@@ -186,6 +206,7 @@ void expectSameReduction(Converter& c, std::ostringstream& out, const oracle::St
     ReducedRows reduced(fullRows, *c.reduction);
     EXPECT_EQ(reduced.columnCount(), kept);
     EXPECT_EQ(allRows(reduced), expected.rows);
+    EXPECT_EQ(rowsInOneBuffer(reduced), expected.rows);
 }
 
 TEST(StatementDifferential, BuilderRowsAndRecordsMatchTheLiteralLoops) {
@@ -230,6 +251,29 @@ TEST(StatementDifferential, DenseMatricesWithTwelveTaxa) {
 
 // The four small matrices whose statements are worked out by hand, checked
 // against the model so that the model itself is pinned down.
+// A refill into another buffer than the last one must not trust its contents.
+TEST(StatementDifferential, RefillIntoAnotherBufferFillsItWhole) {
+    Scenario s;
+    s.kind = kinds()[0];
+    s.rows = {{1, 0, 1}, {1, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 1, 0}};
+    s.characterCount = 3;
+    std::ostringstream out, err;
+    auto c = converterFor(s, out, err);
+    const std::vector<std::string> expected = expectSameStatements(*c, oracleInput(s)).rows;
+
+    StatementRows rows(*c);
+    std::string first(static_cast<std::size_t>(rows.columnCount()), '#');
+    std::string second = first;
+    rows.beginPass();
+    rows.fillRow(0, first.data());
+    rows.refillRow(1, second.data());
+    EXPECT_EQ(second, expected[1]);
+    for (int r = 2; r < 5; ++r) {
+        rows.refillRow(r, second.data());
+        EXPECT_EQ(second, expected[static_cast<std::size_t>(r)]);
+    }
+}
+
 TEST(StatementDifferential, ModelReproducesHandWorkedMatrices) {
     struct Case {
         const char* name;
