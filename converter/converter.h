@@ -7,32 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/console.h"
 #include "converter/exit_request.h"
+#include "converter/kinds.h"
 
 namespace kelvoran {
-
-enum class InputType : std::int32_t {
-    Binary = 0,
-    Integer = 1,
-    OrderedMultistate = 2,
-    UnorderedMultistate = 3,
-    DnaRna = 4,
-    Protein = 5,
-};
-
-enum class OutputType : std::int32_t {
-    Binary = 0,
-    Multistate = 1,
-    DnaRna = 2,
-    Protein = 3,
-};
-
-// Where the run reports: standard output and standard error in the program,
-// string streams in unit tests.
-struct Console {
-    std::ostream* out = &std::cout;
-    std::ostream* err = &std::cerr;
-};
 
 inline constexpr int kMaxTaxa = 5000;
 // One entry more than the taxon limit: it holds the "Out" row when the file has

@@ -25,6 +25,7 @@ inline constexpr int kLengthMismatch = -8;
 inline constexpr int kTooManyTaxa = -9;
 inline constexpr int kRunError = -10;
 inline constexpr int kCannotWriteOutput = -11;
+inline constexpr int kCannotReadNexus = -12;
 }  // namespace exit_code
 
 // Writes one message line, flushes, and ends the run with the given code.

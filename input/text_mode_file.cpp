@@ -111,4 +111,11 @@ TextModeFile::Line TextModeFile::readLine(char delimiter, std::size_t maxStored)
     }
 }
 
+std::string_view TextModeFile::readChunk() {
+    while (position_ == length_ && !endOfFile_) refill();
+    std::string_view chunk(buffer_.data() + position_, length_ - position_);
+    position_ = length_;
+    return chunk;
+}
+
 }  // namespace kelvoran

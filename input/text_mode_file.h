@@ -34,6 +34,11 @@ public:
     // characters followed by the delimiter still ends normally.
     Line readLine(char delimiter, std::size_t maxStored);
 
+    // The next bytes of the file (CR LF already read as LF), as many as are
+    // buffered, at least one unless the file has ended; empty at its end.
+    // Valid until the next call.
+    std::string_view readChunk();
+
     bool atEnd() const { return endOfFile_ && position_ == length_; }
 
 private:
