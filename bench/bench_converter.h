@@ -1,14 +1,14 @@
 #pragma once
 
-// A converter for the bench programs: built from a kelvoran command line with
-// its console report dropped, so a program can run single stages of a
+// Options and a console for the bench programs: a kelvoran command line read
+// with its console report dropped, so a program can run single stages of a
 // conversion (reading, counting) on its own.
 
-#include <memory>
 #include <ostream>
 #include <vector>
 
-#include "converter/converter.h"
+#include "converter/console.h"
+#include "converter/options.h"
 
 namespace kelvoran::bench {
 
@@ -18,10 +18,11 @@ inline std::ostream& nullStream() {
     return stream;
 }
 
+inline Console quietConsole() { return Console{&nullStream(), &nullStream()}; }
+
 // arguments[0] is the program name, arguments[1] the input file, then options.
-inline std::unique_ptr<Converter> quietConverter(const std::vector<const char*>& arguments) {
-    return std::make_unique<Converter>(static_cast<int>(arguments.size()), arguments.data(),
-                                       Console{&nullStream(), &nullStream()});
+inline Options quietOptions(const std::vector<const char*>& arguments) {
+    return parseCommandLine(static_cast<int>(arguments.size()), arguments.data(), quietConsole());
 }
 
 }  // namespace kelvoran::bench

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "bench_converter.h"
-#include "input/matrix_reader.h"
+#include "converter/exit_request.h"
+#include "input/input_file.h"
 #include "output/output_names.h"
 #include "support/literal_oracle.h"
 
@@ -32,15 +33,15 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-kelvoran::oracle::StatementInput oracleInput(const kelvoran::Converter& c) {
+kelvoran::oracle::StatementInput oracleInput(const kelvoran::Options& o, const kelvoran::Matrix& m) {
     kelvoran::oracle::StatementInput in;
-    in.rows.assign(c.sourceRows.begin(), c.sourceRows.begin() + c.taxonCount);
-    in.characterCount = c.characterCount;
-    in.binaryInput = c.inputType == kelvoran::InputType::Binary;
-    in.binaryOutput = c.outputType == kelvoran::OutputType::Binary;
-    in.printOutgroup = c.printOutgroup;
-    in.outgroupIndex = c.outgroupIndex;
-    in.statementEndSize = c.statementEnd.size();
+    in.rows = m.rows;
+    in.characterCount = m.characterCount;
+    in.binaryInput = o.inputType == kelvoran::InputType::Binary;
+    in.binaryOutput = o.outputType == kelvoran::OutputType::Binary;
+    in.printOutgroup = o.printOutgroup;
+    in.outgroupIndex = m.outgroupIndex;
+    in.statementEndSize = static_cast<std::size_t>(m.characterCount);
     return in;
 }
 
@@ -55,27 +56,26 @@ int main(int argc, char** argv) {
     std::vector<const char*> arguments = {argv[0]};
     arguments.insert(arguments.end(), argv + 2, argv + argc);
     try {
-        auto converter = kelvoran::bench::quietConverter(arguments);
-        kelvoran::Converter& c = *converter;
+        const kelvoran::Options c = kelvoran::bench::quietOptions(arguments);
         if (c.inputType == kelvoran::InputType::OrderedMultistate || c.uniquePerStatement) {
             std::fprintf(stderr, "ordered input (-iom) and -mus are not supported\n");
             return 2;
         }
 
         auto start = Clock::now();
-        kelvoran::readMatrix(c);
+        const kelvoran::Matrix m = kelvoran::readMatrix(c, kelvoran::bench::quietConsole());
         const double readSeconds = secondsSince(start);
 
         start = Clock::now();
         kelvoran::oracle::StatementMatrix matrix;
         {
-            const kelvoran::oracle::StatementInput in = oracleInput(c);
+            const kelvoran::oracle::StatementInput in = oracleInput(c, m);
             matrix = kelvoran::oracle::buildStatements(in);
         }
         const double buildSeconds = secondsSince(start);
 
         start = Clock::now();
-        const std::vector<std::string> names = kelvoran::namesForOutput(c);
+        const std::vector<std::string> names = kelvoran::namesForOutput(kelvoran::displayNames(m, c.printOutgroup), m.nexusNames, kelvoran::bench::nullStream());
         std::ofstream file(outputPath, std::ios::binary | std::ios::trunc);
         file << matrix.rows.size() << ' ' << matrix.columnCount << "\r\n" << std::flush;
         for (std::size_t r = 0; r < matrix.rows.size(); ++r) {

@@ -11,51 +11,61 @@
 #include <vector>
 
 #include "bench_converter.h"
-#include "converter/converter.h"
-#include "input/matrix_reader.h"
-#include "output/matrix_writers.h"
+#include "input/input_file.h"
+#include "output/output_file.h"
+#include "output/output_formats.h"
 #include "output/output_names.h"
 #include "random_matrix.h"
+#include "statements/column_map.h"
+#include "statements/column_selection.h"
 #include "statements/ordered_recoding.h"
+#include "statements/pooling.h"
 #include "statements/statement_plan.h"
 #include "statements/statement_rows.h"
 #include "statements/unique_reduction.h"
+#include "statements/written_states.h"
 
 namespace kelvoran::bench {
 namespace {
 
-// Reports go nowhere.
-std::unique_ptr<Converter> makeConverter(std::vector<const char*> options = {}) {
+// A source matrix the way the reader would leave it.
+Matrix randomMatrix(const MatrixShape& shape, int outgroup = -1) {
+    Random random(shape.seed);
+    Matrix m;
+    m.characterCount = static_cast<std::int32_t>(shape.characters);
+    m.outgroupIndex = outgroup;
+    for (long t = 0; t < shape.taxa; ++t) {
+        std::vector<std::int8_t> row(static_cast<std::size_t>(shape.characters));
+        for (auto& state : row) state = static_cast<std::int8_t>(drawState(random, shape));
+        m.rows.push_back(std::move(row));
+        m.names.push_back(taxonName(t));
+    }
+    return m;
+}
+
+// A source matrix with its statements laid out.
+struct LaidOut {
+    Matrix matrix;
+    bool binaryInput = true;
+    bool binaryOutput = true;
+    bool outgroupRow = false;
+    StatementColumns columns;
+    StatementInput input() const { return {matrix, binaryInput}; }
+    StatementRows rows() const { return StatementRows(matrix, columns.plan, binaryOutput, outgroupRow); }
+    int rowCount() const { return matrix.taxonCount() + (outgroupRow ? 1 : 0); }
+};
+
+std::unique_ptr<LaidOut> laidOut(const MatrixShape& shape, const std::vector<const char*>& options, int outgroup) {
     std::vector<const char*> arguments = {"kelvoran", "bench.txt"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    return quietConverter(arguments);
-}
-
-// Fills the converter's source matrix the way the reader would leave it.
-void fillSource(Converter& c, const MatrixShape& shape) {
-    Random random(shape.seed);
-    c.taxonCount = static_cast<std::int32_t>(shape.taxa);
-    c.characterCount = static_cast<std::int32_t>(shape.characters);
-    c.outputTaxonCount = c.taxonCount + (c.printOutgroup ? 1 : 0);
-    for (long t = 0; t < shape.taxa; ++t) {
-        auto& row = c.sourceRows[static_cast<std::size_t>(t)];
-        row.resize(static_cast<std::size_t>(shape.characters));
-        for (auto& state : row) state = static_cast<std::int8_t>(drawState(random, shape));
-        c.taxonNames[static_cast<std::size_t>(t)] = taxonName(t);
-    }
-    c.taxonNames[static_cast<std::size_t>(shape.taxa)] = "Out";
-    for (int i = 0; i < c.outputTaxonCount; ++i) c.taxonNames[static_cast<std::size_t>(i)].resize(75, ' ');
-    c.statementEnd.assign(static_cast<std::size_t>(shape.characters), -1);
-}
-
-// A converter with its source matrix in place and its statements laid out.
-std::unique_ptr<Converter> laidOut(const MatrixShape& shape, std::vector<const char*> options = {},
-                                   int outgroup = -1) {
-    auto c = makeConverter(std::move(options));
-    fillSource(*c, shape);
-    c->outgroupIndex = outgroup;
-    buildStatements(*c, true);
-    return c;
+    const Options o = quietOptions(arguments);
+    auto l = std::make_unique<LaidOut>();
+    l->matrix = randomMatrix(shape, outgroup);
+    l->binaryInput = o.inputType == InputType::Binary;
+    l->binaryOutput = o.outputType == OutputType::Binary;
+    l->outgroupRow = o.printOutgroup;
+    l->columns = layOutStatements(l->input(), countStates(l->input()));
+    return l;
 }
 
 // The cases that the row-level benchmarks share; arg 0 picks one. Each gives
@@ -83,138 +93,135 @@ void rowCaseArguments(benchmark::internal::Benchmark* b) {
     for (std::size_t i = 0; i < rowCases().size(); ++i) b->Arg(static_cast<std::int64_t>(i));
 }
 
-std::unique_ptr<Converter> laidOutCase(benchmark::State& state) {
+std::unique_ptr<LaidOut> laidOutCase(benchmark::State& state) {
     const RowCase& rowCase = rowCases()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(rowCase.label);
     return laidOut(rowCase.shape, rowCase.options, rowCase.outgroup);
 }
 
-void setMatrixBytes(benchmark::State& state, const Converter& c) {
-    state.counters["columns"] = static_cast<double>(c.outputCharacterCount);
-    state.SetBytesProcessed(state.iterations() * c.outputTaxonCount * c.outputCharacterCount);
+void setMatrixBytes(benchmark::State& state, std::int64_t rows, std::int64_t columns) {
+    state.counters["columns"] = static_cast<double>(columns);
+    state.SetBytesProcessed(state.iterations() * rows * columns);
 }
 
 // The count pass: state histograms per character, linear in the source matrix.
-// The count keeps its histograms for the fill pass; dropping them each time
-// makes every iteration count afresh.
 void countPass(benchmark::State& state) {
-    auto c = makeConverter();
-    fillSource(*c, {state.range(0), state.range(1), 2, 0.002, 0.1, 7});
-    for (auto _ : state) {
-        c->plan.reset();
-        benchmark::DoNotOptimize(buildStatements(*c, false));
-    }
+    const Matrix m = randomMatrix({state.range(0), state.range(1), 2, 0.002, 0.1, 7});
+    const StatementInput input{m, true};
+    for (auto _ : state) benchmark::DoNotOptimize(countStatements(input, countStates(input)));
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 BENCHMARK(countPass)->Args({180, 160})->Args({2000, 10000})->Args({5000, 100000})->Unit(benchmark::kMillisecond);
 
-// The fill pass: the plan that row generation works from.
+// The layout: the plan that row generation works from.
 void layoutPass(benchmark::State& state) {
-    auto c = makeConverter();
-    fillSource(*c, {state.range(0), state.range(1), 2, 0.002, 0.1, 8});
-    for (auto _ : state) benchmark::DoNotOptimize(buildStatements(*c, true));
+    const Matrix m = randomMatrix({state.range(0), state.range(1), 2, 0.002, 0.1, 8});
+    const StatementInput input{m, true};
+    for (auto _ : state) benchmark::DoNotOptimize(layOutStatements(input, countStates(input)).plan.columnCount);
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 BENCHMARK(layoutPass)->Args({180, 160})->Args({2000, 10000})->Args({5000, 20000})->Unit(benchmark::kMillisecond);
 
 // Every row of the statement matrix, one after the other into one buffer.
 void rowGeneration(benchmark::State& state) {
-    auto c = laidOutCase(state);
-    StatementRows rows(*c);
-    std::vector<char> buffer(static_cast<std::size_t>(c->outputCharacterCount) + 1);
+    auto l = laidOutCase(state);
+    StatementRows rows = l->rows();
+    std::vector<char> buffer(static_cast<std::size_t>(l->columns.plan.columnCount) + 1);
     for (auto _ : state) {
         rows.beginPass();
         for (int r = 0; r < rows.rowCount(); ++r) rows.fillRow(r, buffer.data());
         benchmark::ClobberMemory();
     }
-    setMatrixBytes(state, *c);
+    setMatrixBytes(state, l->rowCount(), l->columns.plan.columnCount);
 }
 BENCHMARK(rowGeneration)->Apply(rowCaseArguments)->Unit(benchmark::kMillisecond);
 
 // The second run of an ordered conversion: the recoded binary matrix, with
 // every binary column mapped to its ordered character.
 struct OrderedSecondRun {
-    std::unique_ptr<Converter> first;
-    std::unique_ptr<Converter> second;
+    RecodedMatrix recoded;
+    std::size_t orderedCharacters = 0;
+    StatementColumns columns;
+    StatementInput input() const { return {recoded.binary, true, &recoded.sourceColumn, orderedCharacters}; }
 };
 
-OrderedSecondRun orderedSecondRun(const MatrixShape& shape) {
-    OrderedSecondRun run{makeConverter({"-iom", "-mus"}), makeConverter({"-mus"})};
-    Converter& first = *run.first;
-    fillSource(first, shape);
-    const std::int32_t binaryColumns = recodeOrderedMultistate(first, false);
-    recodeOrderedMultistate(first, true);
-
-    Converter& second = *run.second;
-    second.sourceColumn = &first.ownedSourceColumn;
-    second.orderedCharacterCount = first.characterCount;
-    RecodedRows recoded(first);
-    std::vector<char> symbols(static_cast<std::size_t>(binaryColumns));
-    second.taxonCount = first.taxonCount;
-    second.outputTaxonCount = first.taxonCount;
-    second.characterCount = binaryColumns;
-    for (int t = 0; t < first.taxonCount; ++t) {
-        recoded.fillRow(t, symbols.data());
-        auto& row = second.sourceRows[static_cast<std::size_t>(t)];
-        row.resize(symbols.size());
-        for (std::size_t k = 0; k < symbols.size(); ++k) row[k] = symbols[k] == '?' ? -1 : symbols[k] - '0';
-        second.taxonNames[static_cast<std::size_t>(t)] = first.taxonNames[static_cast<std::size_t>(t)];
-    }
-    second.statementEnd.assign(
-        static_cast<std::size_t>(std::max(binaryColumns, first.characterCount)), -1);
-    buildStatements(second, true);
+std::unique_ptr<OrderedSecondRun> orderedSecondRun(const MatrixShape& shape) {
+    const Matrix ordered = randomMatrix(shape);
+    auto run = std::make_unique<OrderedSecondRun>();
+    run->recoded = recodeOrderedMultistate(ordered, highestStates(ordered), ordered.names);
+    run->orderedCharacters = static_cast<std::size_t>(ordered.characterCount);
+    run->columns = layOutStatements(run->input(), countStates(run->input()));
     return run;
 }
 
 // Finding the repeated columns of each ordered character's block.
 void reductionSearch(benchmark::State& state) {
-    OrderedSecondRun run = orderedSecondRun({state.range(0), state.range(1), 4, -1, 0.1, 9});
-    Converter& c = *run.second;
-    for (auto _ : state) benchmark::DoNotOptimize(reduceUniqueStatements(c, false));
-    state.counters["columns"] = static_cast<double>(c.outputCharacterCount);
-    state.counters["kept"] = static_cast<double>(c.reduction->keptCount);
-    state.SetItemsProcessed(state.iterations() * c.outputCharacterCount);
+    auto run = orderedSecondRun({state.range(0), state.range(1), 4, -1, 0.1, 9});
+    std::int64_t kept = 0;
+    for (auto _ : state) {
+        const UniqueReduction reduction = reduceUniqueStatements(run->input(), run->columns, nullStream());
+        kept = reduction.keptCount;
+        benchmark::DoNotOptimize(kept);
+    }
+    state.counters["columns"] = static_cast<double>(run->columns.plan.columnCount);
+    state.counters["kept"] = static_cast<double>(kept);
+    state.SetItemsProcessed(state.iterations() * run->columns.plan.columnCount);
 }
 BENCHMARK(reductionSearch)->Args({60, 8})->Args({120, 4})->Unit(benchmark::kMillisecond);
 
 // Rows of the reduced matrix: each full row, then the kept columns copied out.
 void reducedRows(benchmark::State& state) {
-    OrderedSecondRun run = orderedSecondRun({state.range(0), state.range(1), 4, -1, 0.1, 10});
-    Converter& c = *run.second;
-    reduceUniqueStatements(c, false);
-    StatementRows full(c);
-    ReducedRows rows(full, *c.reduction);
+    auto run = orderedSecondRun({state.range(0), state.range(1), 4, -1, 0.1, 10});
+    const UniqueReduction reduction = reduceUniqueStatements(run->input(), run->columns, nullStream());
+    StatementRows full(run->recoded.binary, run->columns.plan, true, false);
+    SelectedRows rows(full, reduction.kept, reduction.keptCount);
     std::vector<char> buffer(static_cast<std::size_t>(rows.columnCount()) + 1);
     for (auto _ : state) {
         rows.beginPass();
         for (int r = 0; r < rows.rowCount(); ++r) rows.fillRow(r, buffer.data());
         benchmark::ClobberMemory();
     }
-    setMatrixBytes(state, c);
+    setMatrixBytes(state, rows.rowCount(), rows.columnCount());
 }
 BENCHMARK(reducedRows)->Args({60, 8})->Args({120, 4})->Unit(benchmark::kMillisecond);
 
+// Finding the pooled columns of a multistate matrix.
+void poolingSearch(benchmark::State& state) {
+    auto l = laidOut({state.range(0), state.range(1), 4, -1, 0.1, 12}, {"-ium", "-om"}, -1);
+    const UniqueReduction keepAll;
+    std::int64_t pooled = 0;
+    for (auto _ : state) {
+        pooled = poolStatements(l->input(), l->columns, keepAll, false, nullptr).count;
+        benchmark::DoNotOptimize(pooled);
+    }
+    state.counters["columns"] = static_cast<double>(l->columns.plan.columnCount);
+    state.counters["pooled"] = static_cast<double>(pooled);
+    state.SetItemsProcessed(state.iterations() * l->columns.plan.columnCount);
+}
+BENCHMARK(poolingSearch)->Args({60, 40})->Args({114, 20})->Unit(benchmark::kMillisecond);
+
 // The writers, to /dev/null: row generation plus the framing of each format
 // and the system calls, without the page cache.
-enum class Format { Phylip, Nexus, Csv };
-
-void writer(benchmark::State& state, Format format) {
-    auto c = laidOutCase(state);
-    c->csvPath = "/dev/null";
-    const std::vector<std::string> names = namesForOutput(*c);
+void writer(benchmark::State& state, OutputFormat format) {
+    auto l = laidOutCase(state);
+    const ColumnMap columns = ColumnMap::fromStatementEnd(l->columns.statementEnd, nullptr);
+    const std::vector<std::string> names = displayNames(l->matrix, l->outgroupRow);
+    const OutputFormatRow& row = outputFormats()[static_cast<std::size_t>(format)];
+    const std::uint64_t states = statesWritten(l->matrix, l->columns.plan, l->binaryOutput);
+    RowBuffers buffers;
+    const Console console = quietConsole();
     for (auto _ : state) {
-        StatementRows rows(*c);
-        switch (format) {
-            case Format::Phylip: writePhylip(*c, rows, names, "/dev/null"); break;
-            case Format::Nexus: writeNexus(*c, rows, names, "/dev/null"); break;
-            case Format::Csv: writeCsv(*c, rows); break;
-        }
+        StatementRows rows = l->rows();
+        OutputFile file(console, "/dev/null");
+        row.write(WriteJob{file, rows, names, columns, l->binaryOutput ? OutputType::Binary : OutputType::Multistate,
+                           states, buffers, console});
+        file.close();
     }
-    setMatrixBytes(state, *c);
+    setMatrixBytes(state, l->rowCount(), l->columns.plan.columnCount);
 }
-BENCHMARK_CAPTURE(writer, phylip, Format::Phylip)->Apply(rowCaseArguments)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(writer, nexus, Format::Nexus)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(writer, csv, Format::Csv)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writer, phylip, OutputFormat::Phylip)->Apply(rowCaseArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writer, nexus, OutputFormat::Nexus)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writer, csv, OutputFormat::Csv)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The reader on a generated file (kept in the page cache after the first pass).
 void reader(benchmark::State& state) {
@@ -238,11 +245,10 @@ void reader(benchmark::State& state) {
             bytes += line.size();
         }
     }
+    const Options options = quietOptions({"kelvoran", path.c_str()});
     for (auto _ : state) {
-        auto c = makeConverter();
-        c->inputPath = path;
-        readMatrix(*c);
-        benchmark::DoNotOptimize(c->sourceRows.data());
+        const Matrix m = readMatrix(options, quietConsole());
+        benchmark::DoNotOptimize(m.rows.data());
     }
     std::remove(path.c_str());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));

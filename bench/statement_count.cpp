@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "bench_converter.h"
-#include "input/matrix_reader.h"
+#include "converter/exit_request.h"
+#include "input/input_file.h"
 #include "statements/statement_plan.h"
 
 int main(int argc, char** argv) {
@@ -21,14 +22,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto converter = kelvoran::bench::quietConverter(std::vector<const char*>(argv, argv + argc));
-        if (converter->inputType == kelvoran::InputType::OrderedMultistate) {
+        const kelvoran::Options options = kelvoran::bench::quietOptions(std::vector<const char*>(argv, argv + argc));
+        if (options.inputType == kelvoran::InputType::OrderedMultistate) {
             std::fprintf(stderr, "ordered input (-iom) is not supported\n");
             return 2;
         }
-        kelvoran::readMatrix(*converter);
-        const std::int64_t columns = kelvoran::buildStatements(*converter, false);
-        std::printf("%d %lld\n", converter->outputTaxonCount, static_cast<long long>(columns));
+        const kelvoran::Matrix matrix = kelvoran::readMatrix(options, kelvoran::bench::quietConsole());
+        const kelvoran::StatementInput input{matrix, options.inputType == kelvoran::InputType::Binary};
+        const std::int64_t columns = kelvoran::countStatements(input, kelvoran::countStates(input));
+        std::printf("%d %lld\n", matrix.taxonCount() + (options.printOutgroup ? 1 : 0),
+                    static_cast<long long>(columns));
     } catch (const kelvoran::ExitRequest& request) {
         std::fprintf(stderr, "kelvoran rejected the command line or the input (exit code %d)\n", request.code);
         return 1;

@@ -6,6 +6,8 @@
 
 namespace kelvoran {
 
+inline constexpr int kMaxTaxa = 5000;
+
 // The source matrix as a reader hands it on: one row of state values per
 // taxon (a negative value is missing), the names as read and the outgroup.
 struct Matrix {

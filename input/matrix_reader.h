@@ -3,20 +3,23 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/console.h"
+#include "converter/kinds.h"
+#include "input/matrix.h"
+
 namespace kelvoran {
 
-class Converter;
+class TextModeFile;
 
 // Longest line (its line end included) is one less than this.
 inline constexpr std::size_t kLineLimit = 200075;
-inline constexpr int kNameWidth = 75;
 
 // Splits a line at ";" and ","; runs of separators make one, and no field is
 // ever empty. Blanks and tabs belong to the fields.
 void splitLine(std::string_view line, std::vector<std::string_view>& tokens);
 
-// Reads the input matrix named by inputPath into the converter: taxon names,
-// decoded rows, counts, the outgroup line. Ends the run on a bad file.
-void readMatrix(Converter& converter);
+// Reads a semicolon matrix from the open file: one taxon per line, the
+// optional "Out" line naming the outgroup. Ends the run on a bad file.
+Matrix readTextMatrix(TextModeFile& file, InputType kind, const Console& console);
 
 }  // namespace kelvoran

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "converter/converter.h"
+#include "converter/exit_request.h"
 
 namespace kelvoran {
 namespace {
@@ -47,14 +47,13 @@ ScannedInteger scanInteger(std::string_view field, std::int32_t limit) {
     return {true, false, magnitude > limit, static_cast<std::int32_t>(magnitude > 1000000 ? 1000001 : magnitude)};
 }
 
-std::int8_t decodeState(const Converter& converter, int fieldIndex, const SymbolValues& symbolValues,
-                        int rowIndex) {
-    std::string_view field = converter.lineTokens[static_cast<std::size_t>(fieldIndex)];
-    if (static_cast<std::int32_t>(converter.inputType) <= 1) {
+std::int8_t decodeState(std::string_view field, InputType kind, const SymbolValues& symbolValues, int fieldIndex,
+                        int rowIndex, std::ostream& err) {
+    if (isNumericInput(kind)) {
         ScannedInteger scanned = scanInteger(field, kLargestNumericState);
         if (!scanned.found) return -1;
         if (scanned.aboveLimit) {
-            failWith(converter.err(),
+            failWith(err,
                      "illegal value '" + std::string(field) + "', line: " + std::to_string(rowIndex) +
                          " position: " + std::to_string(fieldIndex),
                      exit_code::kIllegalValue);
@@ -65,7 +64,7 @@ std::int8_t decodeState(const Converter& converter, int fieldIndex, const Symbol
     }
     std::int16_t value = symbolValues[field[0]];
     if (value == SymbolValues::kAbsent) {
-        failWith(converter.err(),
+        failWith(err,
                  "cannot decode character '" + std::string(1, field[0]) + "', line: " +
                      std::to_string(rowIndex) + " position: " + std::to_string(fieldIndex),
                  exit_code::kUndecodableSymbol);

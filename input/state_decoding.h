@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string_view>
+
+#include "converter/kinds.h"
 
 namespace kelvoran {
 
-class Converter;
 
 // Symbol -> state value for the symbol input kinds; kAbsent marks a character
 // that cannot be decoded.
@@ -27,9 +29,10 @@ struct ScannedInteger {
 };
 ScannedInteger scanInteger(std::string_view field, std::int32_t limit);
 
-// State value of field fieldIndex of the line last split into lineTokens.
+// State value of one character field (fieldIndex 1 for a line's first
+// character, rowIndex the taxon's zero-based row, both for the messages).
 // Ends the run with its message on a field that cannot be decoded.
-std::int8_t decodeState(const Converter& converter, int fieldIndex, const SymbolValues& symbolValues,
-                        int rowIndex);
+std::int8_t decodeState(std::string_view field, InputType kind, const SymbolValues& symbolValues, int fieldIndex,
+                        int rowIndex, std::ostream& err);
 
 }  // namespace kelvoran

@@ -111,6 +111,12 @@ TextModeFile::Line TextModeFile::readLine(char delimiter, std::size_t maxStored)
     }
 }
 
+std::string_view TextModeFile::peek(std::size_t count) {
+    while (length_ - position_ < count && !endOfFile_) refill();
+    const std::size_t available = length_ - position_;
+    return std::string_view(buffer_.data() + position_, available < count ? available : count);
+}
+
 std::string_view TextModeFile::readChunk() {
     while (position_ == length_ && !endOfFile_) refill();
     std::string_view chunk(buffer_.data() + position_, length_ - position_);

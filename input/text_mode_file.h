@@ -34,6 +34,13 @@ public:
     // characters followed by the delimiter still ends normally.
     Line readLine(char delimiter, std::size_t maxStored);
 
+    // Up to count of the next characters, without consuming them (fewer only
+    // at the end of the file). count must not exceed kPeekLimit.
+    static constexpr std::size_t kPeekLimit = 1 << 19;
+    std::string_view peek(std::size_t count);
+    // Consumes count characters that peek returned.
+    void skip(std::size_t count) { position_ += count; }
+
     // The next bytes of the file (CR LF already read as LF), as many as are
     // buffered, at least one unless the file has ended; empty at its end.
     // Valid until the next call.

@@ -1,25 +1,27 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include "output/write_job.h"
 
 namespace kelvoran {
 
-class Converter;
-class RowSource;
-
 // PHYLIP: a line "rows columns", then per row its name (75 characters), one
 // space and the row. Every line ends with CR LF.
-void writePhylip(const Converter& converter, RowSource& rows, const std::vector<std::string>& names,
-                 const std::string& fileName);
+void writePhylip(const WriteJob& job);
 
-// NEXUS: the DATA block and, while fractionalWeights is set, the weights block.
-void writeNexus(const Converter& converter, RowSource& rows, const std::vector<std::string>& names,
-                const std::string& fileName);
+// NEXUS: the DATA block and, when the columns have weights, the weights block.
+void writeNexus(const WriteJob& job);
 
-// CSV: the statement matrix with a header of source character numbers
-// (csvPath), or, for ordered multistate input, the recoded binary matrix
-// without header (binPath). Names are written as read.
-void writeCsv(const Converter& converter, RowSource& rows);
+// CSV: a header of source character numbers, then per row its name and the
+// symbols, each followed by a comma.
+void writeCsv(const WriteJob& job);
+
+// The recoded binary matrix of ordered input: the CSV rows without header.
+void writeRecodedMatrix(const WriteJob& job);
+
+// One weight per written column, one per line.
+void writeWeightsFile(const WriteJob& job);
+
+// TNT's xread matrix, with its weights.
+void writeTntFile(const WriteJob& job);
 
 }  // namespace kelvoran

@@ -8,37 +8,62 @@
 #include <cstdio>
 #include <iostream>
 
-#include "converter/converter.h"
+#include "converter/exit_request.h"
+#include "output/temporary_files.h"
 
 namespace kelvoran {
+namespace {
 
-OutputFile::OutputFile(const Converter& converter, std::string path)
-    : converter_(converter), path_(std::move(path)) {
-    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor_ < 0) fail();
-    struct stat opened {};
-    if (::fstat(descriptor_, &opened) == 0 && S_ISREG(opened.st_mode)) {
-        discardable_ = true;
-        device_ = opened.st_dev;
-        inode_ = opened.st_ino;
+// Whether the name is free or a regular file (not a symlink): only then is
+// the file replaced by renaming a new one over it.
+bool replaceable(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT;
+    return S_ISREG(named.st_mode);
+}
+
+// A new file beside path, created with the permissions a plain create gives.
+int createTemporary(const std::string& path, std::string& temporaryPath) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
-    progressAllowed_ = converter.console.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    return -1;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const Console& console, std::string path) : console_(console), path_(std::move(path)) {
+    if (replaceable(path_)) {
+        descriptor_ = createTemporary(path_, temporaryPath_);
+        if (descriptor_ < 0) {
+            temporaryPath_.clear();
+            fail();
+        }
+        registerTemporaryFile(temporaryPath_.c_str());
+    } else {
+        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor_ < 0) fail();
+    }
+    progressAllowed_ = console.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
 }
 
 OutputFile::~OutputFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
     // Reached before a successful close() only when the run is failing (a
     // write error, or a library exception while the file was being written):
-    // an incomplete file must not stay behind looking like output. Only the
-    // plain file this object created or truncated is removed, never a link,
-    // device or other file that has taken its name since.
-    if (!finished_ && discardable_) {
-        struct stat named {};
-        if (::lstat(path_.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == device_ &&
-            named.st_ino == inode_) {
-            ::unlink(path_.c_str());
-        }
-    }
+    // the temporary file goes, the file of that name stays as it was.
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+    discardTemporary();
+}
+
+void OutputFile::discardTemporary() {
+    if (temporaryPath_.empty()) return;
+    unregisterTemporaryFile();
+    ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
 }
 
 void OutputFile::write(const char* data, std::size_t size) {
@@ -60,7 +85,11 @@ void OutputFile::close() {
     int descriptor = descriptor_;
     descriptor_ = -1;
     if (::close(descriptor) != 0) fail();
-    finished_ = true;
+    if (!temporaryPath_.empty()) {
+        if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) fail();
+        unregisterTemporaryFile();
+        temporaryPath_.clear();
+    }
 }
 
 void OutputFile::showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal) {
@@ -73,13 +102,13 @@ void OutputFile::showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal) 
     std::snprintf(line, sizeof line, "\r%s: %lld of %lld rows, %.0f MB/s ", path_.c_str(),
                   static_cast<long long>(rowsWritten), static_cast<long long>(rowsTotal),
                   static_cast<double>(bytesWritten_) / 1e6 / seconds);
-    converter_.err() << line << std::flush;
+    *console_.err << line << std::flush;
     progressShown_ = true;
 }
 
 void OutputFile::eraseProgress() {
     if (!progressShown_) return;
-    converter_.err() << "\r\033[K" << std::flush;
+    *console_.err << "\r\033[K" << std::flush;
     progressShown_ = false;
 }
 
@@ -87,7 +116,8 @@ void OutputFile::fail() {
     eraseProgress();
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
-    failWith(converter_.err(), "Cannot write output file: " + path_, exit_code::kCannotWriteOutput);
+    discardTemporary();
+    failWith(*console_.err, "Cannot write output file: " + path_, exit_code::kCannotWriteOutput);
 }
 
 }  // namespace kelvoran

@@ -6,17 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "converter/console.h"
+
 namespace kelvoran {
 
-class Converter;
-
-// An output file, created or truncated. Any failure to create, write or close
-// it reports "Cannot write output file: " and ends the run: a half-written
-// file must never pass for a finished one, so a file left unfinished (by that
-// failure or by an exception while it is written) is removed again.
+// An output file. A regular file (or a new one) is written under a temporary
+// name in its folder and renamed into place by close(), so a failed, killed
+// or interrupted run never leaves a truncated file under the output's name
+// and never destroys the file of that name from an earlier run. A name that
+// is an existing symlink or no regular file (a device, a pipe) is written
+// through directly. Any failure to create, write or close reports "Cannot
+// write output file: " and ends the run.
 class OutputFile {
 public:
-    OutputFile(const Converter& converter, std::string path);
+    OutputFile(const Console& console, std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -31,20 +34,18 @@ public:
 
 private:
     void eraseProgress();
+    void discardTemporary();
     [[noreturn]] void fail();
 
-    const Converter& converter_;
+    Console console_;
     std::string path_;
+    std::string temporaryPath_;  // empty when writing through path_ directly
     int descriptor_ = -1;
     std::uint64_t bytesWritten_ = 0;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastShown_{};
     bool progressShown_ = false;
     bool progressAllowed_ = false;
-    bool finished_ = false;
-    bool discardable_ = false;  // a regular file, identified by device_ and inode_
-    std::uint64_t device_ = 0;
-    std::uint64_t inode_ = 0;
 };
 
 }  // namespace kelvoran

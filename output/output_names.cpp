@@ -1,10 +1,8 @@
 #include "output/output_names.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
-
-#include "converter/converter.h"
-#include "input/matrix_reader.h"
 
 namespace kelvoran {
 namespace {
@@ -20,7 +18,25 @@ std::string withoutTrailingBlanks(const std::string& name) {
     return end == std::string::npos ? std::string() : name.substr(0, end + 1);
 }
 
+void warnChanged(std::ostream& warnings, const std::string& original, const std::string& written) {
+    warnings << "Warning: taxon name changed for output: " << original << " -> " << written << '\n';
+}
+
 }  // namespace
+
+std::vector<std::string> displayNames(const Matrix& matrix, bool outgroupRow) {
+    std::vector<std::string> names;
+    names.reserve(matrix.names.size() + 1);
+    for (const std::string& name : matrix.names) {
+        names.push_back(name.substr(0, std::min(name.size(), kNameWidth)));
+        names.back().resize(kNameWidth, ' ');
+    }
+    if (outgroupRow) {
+        names.emplace_back("Out");
+        names.back().resize(kNameWidth, ' ');
+    }
+    return names;
+}
 
 std::string safeName(const std::string& name) {
     std::string safe = withoutTrailingBlanks(name);
@@ -30,23 +46,35 @@ std::string safeName(const std::string& name) {
     return safe;
 }
 
-std::vector<std::string> namesForOutput(const Converter& converter) {
-    std::vector<std::string> names(static_cast<std::size_t>(converter.outputTaxonCount));
+std::vector<std::string> namesForOutput(const std::vector<std::string>& stored, bool nexusNames,
+                                        std::ostream& warnings) {
+    std::vector<std::string> names(stored.size());
     std::unordered_set<std::string> seen;
     for (std::size_t r = 0; r < names.size(); ++r) {
-        const std::string& stored = converter.taxonNames[r];
-        std::string original = withoutTrailingBlanks(stored);
-        std::string written = safeName(stored);
-        if (written != original) {
-            converter.err() << "Warning: taxon name changed for output: " << original << " -> " << written << '\n';
-        }
+        std::string original = withoutTrailingBlanks(stored[r]);
+        std::string written = safeName(stored[r]);
+        std::string expected = original;
+        if (nexusNames) std::replace(expected.begin(), expected.end(), ' ', '_');
+        if (written != expected) warnChanged(warnings, original, written);
         if (!seen.insert(written).second) {
-            converter.err() << "Warning: duplicate taxon name in output: " << written << '\n';
+            warnings << "Warning: duplicate taxon name in output: " << written << '\n';
         }
-        names[r] = written == original ? stored : written;
+        names[r] = written == original ? stored[r] : written;
         names[r].resize(kNameWidth, ' ');
     }
-    converter.err().flush();
+    warnings.flush();
+    return names;
+}
+
+std::vector<std::string> namesForCommaFiles(const std::vector<std::string>& stored, std::ostream& warnings) {
+    std::vector<std::string> names = stored;
+    for (std::string& name : names) {
+        if (name.find_first_of(",;") == std::string::npos) continue;
+        std::string original = withoutTrailingBlanks(name);
+        std::replace_if(name.begin(), name.end(), [](char c) { return c == ',' || c == ';'; }, '_');
+        warnChanged(warnings, original, withoutTrailingBlanks(name));
+    }
+    warnings.flush();
     return names;
 }
 

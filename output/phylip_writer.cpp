@@ -1,7 +1,5 @@
-#include <cstring>
-#include <vector>
+#include <string>
 
-#include "converter/converter.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
 #include "output/row_source.h"
@@ -9,12 +7,9 @@
 
 namespace kelvoran {
 
-void writePhylip(const Converter& converter, RowSource& rows, const std::vector<std::string>& names,
-                 const std::string& fileName) {
-    OutputFile file(converter, fileName);
-    file.write(std::to_string(rows.rowCount()) + " " + std::to_string(rows.columnCount()) + "\r\n");
-    writeNamedRows(file, rows, names, rows.rowCount(), ' ', converter.rowBuffers.line);
-    file.close();
+void writePhylip(const WriteJob& job) {
+    job.file.write(std::to_string(job.rows.rowCount()) + " " + std::to_string(job.rows.columnCount()) + "\r\n");
+    writeNamedRows(job.file, job.rows, job.names, job.rows.rowCount(), ' ', job.buffers.line);
 }
 
 }  // namespace kelvoran

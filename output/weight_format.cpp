@@ -68,4 +68,18 @@ std::string formatWeight(float weight) {
     return text;
 }
 
+std::string weightText(const ColumnMap& map, std::int64_t column, std::int32_t sourceCharacter) {
+    if (map.weights == ColumnMap::Weights::PerCharacter) {
+        return formatWeight(map.characterWeights[static_cast<std::size_t>(sourceCharacter)]);
+    }
+    const double weight = map.weightOf(column, sourceCharacter);
+    char text[32];
+    if (map.fractional) {
+        std::snprintf(text, sizeof text, "%.6g", weight);
+    } else {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(weight));
+    }
+    return text;
+}
+
 }  // namespace kelvoran

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "statements/column_map.h"
 
 namespace kelvoran {
 
@@ -8,5 +11,11 @@ namespace kelvoran {
 // from zero on the exact value, the exponent has at least three digits
 // (1.23e-005), trailing zeros and a bare point are dropped, zero is "0".
 std::string formatWeight(float weight);
+
+// The weight of a written column as the NEXUS weights block and the weights
+// file write it: fractional weights of characters with three significant
+// digits; pooled sums with "%.6g", or as whole counts without fractional
+// weights.
+std::string weightText(const ColumnMap& map, std::int64_t column, std::int32_t sourceCharacter);
 
 }  // namespace kelvoran

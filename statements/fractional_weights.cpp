@@ -3,14 +3,14 @@
 #include <array>
 #include <cstdint>
 
-#include "converter/converter.h"
 
 namespace kelvoran {
 
-void computeFractionalWeights(Converter& c) {
-    c.characterWeights.assign(static_cast<std::size_t>(c.characterCount), 0.0f);
-    const bool binaryInput = c.inputType == InputType::Binary;
-    const std::int64_t taxa = c.taxonCount;
+std::optional<std::vector<float>> computeFractionalWeights(const Matrix& c, bool binaryInput,
+                                                           const std::vector<std::int64_t>& outgroupStatementCount,
+                                                           std::ostream& out) {
+    std::vector<float> weights(static_cast<std::size_t>(c.characterCount), 0.0f);
+    const std::int64_t taxa = c.taxonCount();
     float total = 0.0f;
     int valid = 0;
     // Counters wide enough for every taxon: a state shared by more than 255
@@ -18,11 +18,11 @@ void computeFractionalWeights(Converter& c) {
     std::array<std::int32_t, 128> stateCount{};
     for (int i = 0; i < c.characterCount; ++i) {
         stateCount.fill(0);
-        float& weight = c.characterWeights[static_cast<std::size_t>(i)];
+        float& weight = weights[static_cast<std::size_t>(i)];
         weight = 0.0f;
         bool missing = false;
-        for (int t = 0; t < c.taxonCount; ++t) {
-            const std::int8_t state = c.sourceRows[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)];
+        for (int t = 0; t < c.taxonCount(); ++t) {
+            const std::int8_t state = c.rows[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)];
             if (state < 0) {
                 missing = true;
                 break;
@@ -49,20 +49,20 @@ void computeFractionalWeights(Converter& c) {
         if (c.outgroupIndex == -1) {
             weight = numerator / statements;
         } else {
-            weight = static_cast<float>(c.outgroupStatementCount[static_cast<std::size_t>(i)]) / statements;
+            weight = static_cast<float>(outgroupStatementCount[static_cast<std::size_t>(i)]) / statements;
         }
         total += weight;
         ++valid;
     }
     if (valid == 0) {
-        c.out() << "All characters contain '?', fractional weighting will be disabled." << std::endl;
-        c.fractionalWeights = false;
-        return;
+        out << "All characters contain '?', fractional weighting will be disabled." << std::endl;
+        return std::nullopt;
     }
     const float mean = total / static_cast<float>(valid);
-    for (float& weight : c.characterWeights) {
+    for (float& weight : weights) {
         if (weight < -0.5f) weight = mean;
     }
+    return weights;
 }
 
 }  // namespace kelvoran

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "input/matrix.h"
+
 namespace kelvoran {
 
-class Converter;
-
-// One weight per source character into characterWeights; clears
-// fractionalWeights (with its notice) when no character gets a weight.
-void computeFractionalWeights(Converter& converter);
+// One weight per source character. Empty, after printing its notice, when no
+// character can be given a weight. outgroupStatementCount: the statements of
+// each character when the matrix has an outgroup.
+std::optional<std::vector<float>> computeFractionalWeights(const Matrix& matrix, bool binaryInput,
+                                                           const std::vector<std::int64_t>& outgroupStatementCount,
+                                                           std::ostream& out);
 
 }  // namespace kelvoran

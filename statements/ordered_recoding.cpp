@@ -1,14 +1,10 @@
 #include "statements/ordered_recoding.h"
 
-#include "converter/converter.h"
-
 namespace kelvoran {
-namespace {
 
-std::vector<std::int8_t> highestStates(const Converter& c) {
-    std::vector<std::int8_t> highest(static_cast<std::size_t>(c.characterCount), 0);
-    for (int r = 0; r < c.taxonCount; ++r) {
-        const std::int8_t* row = c.sourceRows[static_cast<std::size_t>(r)].data();
+std::vector<std::int8_t> highestStates(const Matrix& ordered) {
+    std::vector<std::int8_t> highest(static_cast<std::size_t>(ordered.characterCount), 0);
+    for (const std::vector<std::int8_t>& row : ordered.rows) {
         for (std::size_t p = 0; p < highest.size(); ++p) {
             if (row[p] > highest[p]) highest[p] = row[p];
         }
@@ -16,32 +12,42 @@ std::vector<std::int8_t> highestStates(const Converter& c) {
     return highest;
 }
 
-}  // namespace
-
-std::int32_t recodeOrderedMultistate(Converter& c, bool fill) {
-    const std::vector<std::int8_t> highest = highestStates(c);
-    std::int32_t total = 0;
-    if (fill) c.ownedSourceColumn.clear();
-    for (std::size_t p = 0; p < highest.size(); ++p) {
-        if (fill) c.ownedSourceColumn.insert(c.ownedSourceColumn.end(), static_cast<std::size_t>(highest[p]),
-                                             static_cast<std::int32_t>(p));
-        total += highest[p];
-    }
+std::int64_t countRecodedColumns(const std::vector<std::int8_t>& highest) {
+    std::int64_t total = 0;
+    for (std::int8_t n : highest) total += n;
     return total;
 }
 
-RecodedRows::RecodedRows(const Converter& converter) : converter_(converter), highestState_(highestStates(converter)) {
-    for (std::int8_t n : highestState_) columnCount_ += n;
+RecodedMatrix recodeOrderedMultistate(const Matrix& ordered, const std::vector<std::int8_t>& highest,
+                                      std::vector<std::string> names) {
+    RecodedMatrix recoded;
+    const std::size_t columns = static_cast<std::size_t>(countRecodedColumns(highest));
+    recoded.sourceColumn.reserve(columns);
+    for (std::size_t p = 0; p < highest.size(); ++p) {
+        recoded.sourceColumn.insert(recoded.sourceColumn.end(), static_cast<std::size_t>(highest[p]),
+                                    static_cast<std::int32_t>(p));
+    }
+    Matrix& binary = recoded.binary;
+    binary.names = std::move(names);
+    binary.characterCount = static_cast<std::int32_t>(columns);
+    binary.outgroupIndex = ordered.outgroupIndex;
+    binary.nexusNames = ordered.nexusNames;
+    binary.rows.reserve(ordered.rows.size());
+    for (const std::vector<std::int8_t>& source : ordered.rows) {
+        std::vector<std::int8_t> row(columns);
+        std::size_t at = 0;
+        for (std::size_t p = 0; p < highest.size(); ++p) {
+            const int state = source[p];
+            for (int k = 0; k < highest[p]; ++k) row[at++] = state < 0 ? -1 : (k < state ? 1 : 0);
+        }
+        binary.rows.push_back(std::move(row));
+    }
+    return recoded;
 }
 
-int RecodedRows::rowCount() const { return converter_.taxonCount; }
-
-void RecodedRows::fillRow(int r, char* destination) {
-    const std::int8_t* row = converter_.sourceRows[static_cast<std::size_t>(r)].data();
-    for (std::size_t p = 0; p < highestState_.size(); ++p) {
-        const int n = highestState_[p];
-        const int state = row[p];
-        for (int k = 0; k < n; ++k) *destination++ = state < 0 ? '?' : (k < state ? '1' : '0');
+void BinaryMatrixRows::fillRow(int r, char* destination) {
+    for (std::int8_t state : matrix_.rows[static_cast<std::size_t>(r)]) {
+        *destination++ = state < 0 ? '?' : static_cast<char>('0' + state);
     }
 }
 

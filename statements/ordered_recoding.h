@@ -3,31 +3,38 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/matrix.h"
 #include "output/row_source.h"
 
 namespace kelvoran {
 
-class Converter;
+// Highest state of each ordered character (0 when no taxon is above 0).
+std::vector<std::int8_t> highestStates(const Matrix& ordered);
 
-// Recodes each ordered character whose highest state is n into n binary
-// columns: state s reads s ones followed by n - s zeros, missing reads "?".
-// Returns the number of binary columns; in fill mode it also fills
-// ownedSourceColumn with the ordered character of every binary column.
-std::int32_t recodeOrderedMultistate(Converter& converter, bool fill);
+// Number of binary columns the recoding gives.
+std::int64_t countRecodedColumns(const std::vector<std::int8_t>& highest);
 
-// The recoded binary matrix, one row per taxon.
-class RecodedRows : public RowSource {
+// The ordered matrix recoded into binary characters: a character whose
+// highest state is n gives n columns, in which state s reads s ones followed
+// by n - s zeros and a missing state reads missing.
+struct RecodedMatrix {
+    Matrix binary;  // names as the recoded file holds them, outgroup kept
+    std::vector<std::int32_t> sourceColumn;  // ordered character of each binary column
+};
+RecodedMatrix recodeOrderedMultistate(const Matrix& ordered, const std::vector<std::int8_t>& highest,
+                                      std::vector<std::string> names);
+
+// The rows of a matrix of binary states as "0", "1" and "?".
+class BinaryMatrixRows : public RowSource {
 public:
-    explicit RecodedRows(const Converter& converter);
-    int rowCount() const override;
-    std::int64_t columnCount() const override { return columnCount_; }
+    explicit BinaryMatrixRows(const Matrix& binary) : matrix_(binary) {}
+    int rowCount() const override { return matrix_.taxonCount(); }
+    std::int64_t columnCount() const override { return matrix_.characterCount; }
     void beginPass() override {}
     void fillRow(int r, char* destination) override;
 
 private:
-    const Converter& converter_;
-    std::vector<std::int8_t> highestState_;
-    std::int64_t columnCount_ = 0;
+    const Matrix& matrix_;
 };
 
 }  // namespace kelvoran

@@ -1,8 +1,8 @@
 #include "statements/statement_plan.h"
 
+#include <algorithm>
 #include <memory>
 
-#include "converter/converter.h"
 
 namespace kelvoran {
 namespace {
@@ -15,13 +15,14 @@ int slotOf(std::int8_t state) { return state < 0 ? 0 : state + 1; }
 // Per character, how many taxa hold each state (at most 5001, so 16 bits
 // suffice). Characters are taken in blocks whose counters stay in cache while
 // every row passes over the block.
-std::vector<std::uint16_t> stateHistograms(const Converter& c) {
+std::vector<std::uint16_t> stateHistograms(const StatementInput& in) {
+    const Matrix& c = in.matrix;
     constexpr int kBlock = 4096;
     std::vector<std::uint16_t> histograms(static_cast<std::size_t>(c.characterCount) * kSlots, 0);
     for (int first = 0; first < c.characterCount; first += kBlock) {
         const int last = first + kBlock < c.characterCount ? first + kBlock : c.characterCount;
-        for (int r = 0; r < c.taxonCount; ++r) {
-            const std::int8_t* row = c.sourceRows[static_cast<std::size_t>(r)].data();
+        for (int r = 0; r < c.taxonCount(); ++r) {
+            const std::int8_t* row = c.rows[static_cast<std::size_t>(r)].data();
             std::uint16_t* slot = histograms.data() + static_cast<std::size_t>(first) * kSlots;
             for (int p = first; p < last; ++p, slot += kSlots) ++slot[slotOf(row[p])];
         }
@@ -35,8 +36,8 @@ struct CharacterCounts {
     std::int8_t outgroupState;
 };
 
-bool opensPairs(const Converter& c, int state) {
-    return c.inputType == InputType::Binary ? state > 0 : state >= 0;
+bool opensPairs(const StatementInput& in, int state) {
+    return in.binaryInput ? state > 0 : state >= 0;
 }
 
 // Taxa that may be the third taxon of a pair in this state.
@@ -53,54 +54,56 @@ std::int64_t pairsOf(std::int64_t n) { return n * (n - 1) / 2; }
 
 }  // namespace
 
-std::int64_t buildStatements(Converter& c, bool fill) {
+StateHistograms countStates(const StatementInput& input) { return {stateHistograms(input)}; }
+
+namespace {
+
+CharacterCounts countsOf(const StatementInput& in, const std::vector<std::uint16_t>& histograms, int p) {
+    const Matrix& c = in.matrix;
+    CharacterCounts counts{histograms.data() + static_cast<std::size_t>(p) * kSlots, 0, -1};
+    counts.known = c.taxonCount() - counts.histogram[0];
+    if (c.outgroupIndex != -1) counts.outgroupState = c.rows[static_cast<std::size_t>(c.outgroupIndex)][static_cast<std::size_t>(p)];
+    return counts;
+}
+
+}  // namespace
+
+std::int64_t countStatements(const StatementInput& in, const StateHistograms& histograms) {
+    const Matrix& c = in.matrix;
     const bool hasOutgroup = c.outgroupIndex != -1;
-    // The count pass keeps the histograms for the fill pass that follows it.
-    if (c.plan == nullptr || c.plan->stateHistograms.size() != static_cast<std::size_t>(c.characterCount) * kSlots) {
-        c.plan = std::make_unique<StatementPlan>();
-        c.plan->stateHistograms = stateHistograms(c);
-    }
-    std::vector<std::uint16_t> taken;
-    if (fill) taken = std::move(c.plan->stateHistograms);
-    const std::vector<std::uint16_t>& histograms = fill ? taken : c.plan->stateHistograms;
-    auto countsOf = [&](int p) {
-        CharacterCounts counts{histograms.data() + static_cast<std::size_t>(p) * kSlots, 0, -1};
-        counts.known = c.taxonCount - counts.histogram[0];
-        if (hasOutgroup) counts.outgroupState = c.sourceRows[static_cast<std::size_t>(c.outgroupIndex)][p];
-        return counts;
-    };
-
-    if (!fill) {
-        std::int64_t total = 0;
-        for (int p = 0; p < c.characterCount; ++p) {
-            CharacterCounts counts = countsOf(p);
-            for (int state = 0; state < kSlots - 1; ++state) {
-                std::int64_t n = counts.histogram[state + 1];
-                if (n < 2 || !opensPairs(c, state)) continue;
-                total += pairsOf(n) * thirdCount(counts, hasOutgroup, state);
-            }
+    std::int64_t total = 0;
+    for (int p = 0; p < c.characterCount; ++p) {
+        CharacterCounts counts = countsOf(in, histograms.counts, p);
+        for (int state = 0; state < kSlots - 1; ++state) {
+            std::int64_t n = counts.histogram[state + 1];
+            if (n < 2 || !opensPairs(in, state)) continue;
+            total += pairsOf(n) * thirdCount(counts, hasOutgroup, state);
         }
-        c.outputCharacterCount = total;
-        return total;
     }
+    return total;
+}
 
-    auto plan = std::make_unique<StatementPlan>();
+StatementColumns layOutStatements(const StatementInput& in, StateHistograms histogramsIn) {
+    const Matrix& c = in.matrix;
+    const bool hasOutgroup = c.outgroupIndex != -1;
+    const std::vector<std::uint16_t> histograms = std::move(histogramsIn.counts);
+    StatementColumns result;
+    result.statementEnd.assign(std::max(in.ownerCount, static_cast<std::size_t>(c.characterCount)), -1);
+    if (hasOutgroup) result.outgroupStatementCount.assign(static_cast<std::size_t>(c.characterCount), 0);
+    StatementPlan* plan = &result.plan;
     plan->hasOutgroup = hasOutgroup;
-    for (auto& end : c.statementEnd) end = -1;
-    if (hasOutgroup) c.outgroupStatementCount.assign(static_cast<std::size_t>(c.characterCount), 0);
-
     // Lay out each character: its pair states, in state order, and room for
     // their members. pairStateOf maps (character, state) to its pair state.
     std::vector<std::int32_t> pairStateOf(static_cast<std::size_t>(c.characterCount) * kSlots, -1);
     std::int64_t column = 0;
     std::uint64_t memberTotal = 0;
     for (int p = 0; p < c.characterCount; ++p) {
-        CharacterCounts counts = countsOf(p);
+        CharacterCounts counts = countsOf(in, histograms, p);
         CharacterLayout layout{p, counts.outgroupState, column, 0,
                                static_cast<std::uint32_t>(plan->pairStates.size()), 0};
         for (int state = 0; state < kSlots - 1; ++state) {
             std::int64_t n = counts.histogram[state + 1];
-            if (n < 2 || !opensPairs(c, state)) continue;
+            if (n < 2 || !opensPairs(in, state)) continue;
             std::int64_t q = thirdCount(counts, hasOutgroup, state);
             if (q == 0) continue;
             pairStateOf[static_cast<std::size_t>(p) * kSlots + static_cast<std::size_t>(state)] =
@@ -115,12 +118,12 @@ std::int64_t buildStatements(Converter& c, bool fill) {
         column += layout.columnCount;
 
         std::size_t owner = static_cast<std::size_t>(p);
-        if (c.sourceColumn != nullptr && owner < c.sourceColumn->size()) {
-            owner = static_cast<std::size_t>((*c.sourceColumn)[owner]);
+        if (in.sourceColumn != nullptr && owner < in.sourceColumn->size()) {
+            owner = static_cast<std::size_t>((*in.sourceColumn)[owner]);
         }
-        if (owner >= c.statementEnd.size()) c.statementEnd.resize(owner + 1, -1);
-        c.statementEnd[owner] = column - 1;
-        if (hasOutgroup) c.outgroupStatementCount[static_cast<std::size_t>(p)] = layout.columnCount;
+        if (owner >= result.statementEnd.size()) result.statementEnd.resize(owner + 1, -1);
+        result.statementEnd[owner] = column - 1;
+        if (hasOutgroup) result.outgroupStatementCount[static_cast<std::size_t>(p)] = layout.columnCount;
     }
     plan->columnCount = column;
 
@@ -129,8 +132,8 @@ std::int64_t buildStatements(Converter& c, bool fill) {
     plan->members.resize(memberTotal);
     std::vector<std::int64_t> runningStart(plan->characters.size(), 0);
     std::vector<std::int32_t> placed(plan->pairStates.size(), 0);
-    for (int r = 0; r < c.taxonCount; ++r) {
-        const std::int8_t* row = c.sourceRows[static_cast<std::size_t>(r)].data();
+    for (int r = 0; r < c.taxonCount(); ++r) {
+        const std::int8_t* row = c.rows[static_cast<std::size_t>(r)].data();
         for (std::size_t l = 0; l < plan->characters.size(); ++l) {
             const CharacterLayout& layout = plan->characters[l];
             std::int8_t state = row[layout.character];
@@ -145,9 +148,7 @@ std::int64_t buildStatements(Converter& c, bool fill) {
             ++rank;
         }
     }
-    c.outputCharacterCount = column;
-    c.plan = std::move(plan);
-    return column;
+    return result;
 }
 
 }  // namespace kelvoran

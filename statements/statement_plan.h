@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/matrix.h"
+
 namespace kelvoran {
 
-class Converter;
+struct Matrix;
 
 // One state at one character whose taxa form pairs that have third taxa.
 struct PairState {
@@ -43,13 +45,43 @@ struct StatementPlan {
     std::vector<PairMember> members;
     std::int64_t columnCount = 0;
     bool hasOutgroup = false;
-    // Taxa per state and character, kept from the count pass to the fill pass.
-    std::vector<std::uint16_t> stateHistograms;
 };
 
-// Counts the statements (fill == false) or lays them out (fill == true):
-// filling also sets statementEnd and outgroupStatementCount and stores the
-// plan in the converter. Returns the number of statement columns.
-std::int64_t buildStatements(Converter& converter, bool fill);
+// What the builder reads: the source matrix and how its states are taken.
+struct StatementInput {
+    const Matrix& matrix;
+    // Binary input: only states above 0 open pairs; otherwise every known state.
+    bool binaryInput = true;
+    // Second run of ordered input: the ordered character each binary column
+    // was recoded from; statementEnd is then indexed by ordered character.
+    const std::vector<std::int32_t>* sourceColumn = nullptr;
+    // Entries of statementEnd: at least the characters of the matrix.
+    std::size_t ownerCount = 0;
+};
+
+// Taxa per state and character, counted once and kept from the count to the
+// layout.
+struct StateHistograms {
+    std::vector<std::uint16_t> counts;
+};
+
+// The statement columns of a conversion: where every column lies, and per
+// source character where its columns end.
+struct StatementColumns {
+    StatementPlan plan;
+    // Per source character (ordered input: per ordered character) the last
+    // column built from it, -1 when none.
+    std::vector<std::int64_t> statementEnd;
+    // With an outgroup: the statements built from each character.
+    std::vector<std::int64_t> outgroupStatementCount;
+};
+
+StateHistograms countStates(const StatementInput& input);
+
+// The number of statement columns the matrix gives.
+std::int64_t countStatements(const StatementInput& input, const StateHistograms& histograms);
+
+// Lays the statements out; uses up the histograms.
+StatementColumns layOutStatements(const StatementInput& input, StateHistograms histograms);
 
 }  // namespace kelvoran

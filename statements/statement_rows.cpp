@@ -2,15 +2,16 @@
 
 #include <cstring>
 
-#include "converter/converter.h"
+#include "converter/kinds.h"
+#include "input/matrix.h"
 
 namespace kelvoran {
 
-StatementRows::StatementRows(const Converter& converter)
-    : converter_(converter),
-      plan_(*converter.plan),
-      rowCount_(converter.outputTaxonCount),
-      binaryOutput_(converter.outputType == OutputType::Binary) {}
+StatementRows::StatementRows(const Matrix& matrix, const StatementPlan& plan, bool binaryOutput, bool outgroupRow)
+    : matrix_(matrix),
+      plan_(plan),
+      rowCount_(matrix.taxonCount() + (outgroupRow ? 1 : 0)),
+      binaryOutput_(binaryOutput) {}
 
 void StatementRows::beginPass() {
     knownBefore_.assign(plan_.characters.size(), 0);
@@ -22,8 +23,8 @@ void StatementRows::beginPass() {
 
 void StatementRows::fillRow(int r, char* destination) {
     std::memset(destination, '?', static_cast<std::size_t>(plan_.columnCount));
-    if (r < converter_.taxonCount) {
-        const std::int8_t* row = converter_.sourceRows[static_cast<std::size_t>(r)].data();
+    if (r < matrix_.taxonCount()) {
+        const std::int8_t* row = matrix_.rows[static_cast<std::size_t>(r)].data();
         for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
             const std::int8_t state = row[plan_.characters[l].character];
             if (state >= 0) paintCharacter(l, state, destination, false);
@@ -36,15 +37,15 @@ void StatementRows::fillRow(int r, char* destination) {
 }
 
 void StatementRows::refillRow(int r, char* destination) {
-    if (destination != lastDestination_ || lastRow_ < 0 || lastRow_ >= converter_.taxonCount || r != lastRow_ + 1) {
+    if (destination != lastDestination_ || lastRow_ < 0 || lastRow_ >= matrix_.taxonCount() || r != lastRow_ + 1) {
         fillRow(r, destination);
         return;
     }
     // Character by character, so that the cells reset and those written next
     // lie in a block that is still in the cache.
-    const std::int8_t* last = converter_.sourceRows[static_cast<std::size_t>(lastRow_)].data();
+    const std::int8_t* last = matrix_.rows[static_cast<std::size_t>(lastRow_)].data();
     const std::int8_t* row =
-        r < converter_.taxonCount ? converter_.sourceRows[static_cast<std::size_t>(r)].data() : nullptr;
+        r < matrix_.taxonCount() ? matrix_.rows[static_cast<std::size_t>(r)].data() : nullptr;
     for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
         const std::int32_t character = plan_.characters[l].character;
         if (last[character] >= 0) paintCharacter(l, last[character], destination, true);
@@ -113,8 +114,8 @@ void StatementRows::fillOutgroupRow(char* destination) {
                 pattern_.assign(static_cast<std::size_t>(pairState.thirdCount),
                                 kStateSymbols[static_cast<std::size_t>(layout.outgroupState)]);
             } else {
-                for (int t = 0; t < converter_.taxonCount; ++t) {
-                    std::int8_t third = converter_.sourceRows[static_cast<std::size_t>(t)][layout.character];
+                for (int t = 0; t < matrix_.taxonCount(); ++t) {
+                    std::int8_t third = matrix_.rows[static_cast<std::size_t>(t)][layout.character];
                     if (third >= 0 && third != pairState.state) pattern_.push_back(kStateSymbols[static_cast<std::size_t>(third)]);
                 }
             }

@@ -9,13 +9,13 @@
 
 namespace kelvoran {
 
-class Converter;
 
 // The rows of the statement matrix, produced from the plan: rows 0 ..
 // taxonCount - 1 for the taxa and, with "-og", the outgroup row after them.
 class StatementRows : public RowSource {
 public:
-    explicit StatementRows(const Converter& converter);
+    // outgroupRow: the row of "-og" after the taxa.
+    StatementRows(const Matrix& matrix, const StatementPlan& plan, bool binaryOutput, bool outgroupRow);
     int rowCount() const override { return rowCount_; }
     std::int64_t columnCount() const override { return plan_.columnCount; }
     void beginPass() override;
@@ -32,7 +32,7 @@ private:
     void paintCharacter(std::size_t l, std::int8_t state, char* destination, bool erase);
     void fillOutgroupRow(char* destination);
 
-    const Converter& converter_;
+    const Matrix& matrix_;
     const StatementPlan& plan_;
     int rowCount_;
     bool binaryOutput_;

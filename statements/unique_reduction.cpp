@@ -1,160 +1,125 @@
 #include "statements/unique_reduction.h"
 
-#include <cstring>
+#include <charconv>
+#include <string>
 
-#include "converter/converter.h"
-#include "statements/statement_plan.h"
+#include "statements/statement_walk.h"
 
 namespace kelvoran {
 namespace {
 
-// A statement column is fully defined by its pair, its third taxon and their
-// states (the "-og" row repeats the third taxon's symbol), so identical
-// columns have identical keys and different columns different keys.
-std::uint64_t statementKey(std::int32_t first, std::int32_t second, std::int32_t third, int pairState,
-                           int thirdState) {
-    return static_cast<std::uint64_t>(first) | static_cast<std::uint64_t>(second) << 13 |
-           static_cast<std::uint64_t>(third) << 26 | static_cast<std::uint64_t>(pairState) << 39 |
-           static_cast<std::uint64_t>(thirdState) << 45;
+// The layout of the binary column after layout l, when it exists and comes
+// from the same ordered character.
+const CharacterLayout* nextOfSameOwner(const StatementInput& in, const StatementPlan& plan, std::size_t l) {
+    if (l + 1 >= plan.characters.size()) return nullptr;
+    const CharacterLayout& here = plan.characters[l];
+    const CharacterLayout& next = plan.characters[l + 1];
+    const std::vector<std::int32_t>& owner = *in.sourceColumn;
+    if (next.character != here.character + 1) return nullptr;
+    if (owner[static_cast<std::size_t>(next.character)] != owner[static_cast<std::size_t>(here.character)]) {
+        return nullptr;
+    }
+    return &next;
 }
 
-// Appends the keys of one character's statements in column order.
-void appendKeys(const Converter& c, const StatementPlan& plan, const CharacterLayout& layout,
-                std::vector<std::uint64_t>& keys) {
-    const int p = layout.character;
-    const bool binaryOutput = c.outputType == OutputType::Binary;
-    auto stateAt = [&](int taxon) { return c.sourceRows[static_cast<std::size_t>(taxon)][p]; };
-    std::vector<std::vector<std::int32_t>> thirds(layout.pairStateCount);
-    for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
-        const int b = plan.pairStates[layout.firstPairState + s].state;
-        for (int t = 0; t < c.taxonCount; ++t) {
-            const int state = stateAt(t);
-            if (state < 0 || state == b) continue;
-            if (plan.hasOutgroup && state != layout.outgroupState) continue;
-            thirds[s].push_back(t);
-        }
-    }
-    for (int i = 0; i < c.taxonCount; ++i) {
-        const int b = stateAt(i);
-        for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
-            const PairState& pairState = plan.pairStates[layout.firstPairState + s];
-            if (pairState.state != b) continue;
-            const PairMember* members = plan.members.data() + pairState.firstMember;
-            std::int32_t rank = 0;
-            while (members[rank].taxon != i) ++rank;
-            for (std::int32_t m = rank + 1; m < pairState.memberCount; ++m) {
-                for (std::int32_t t : thirds[s]) {
-                    // With binary output the states do not show in the column.
-                    keys.push_back(binaryOutput ? statementKey(i, members[m].taxon, t, 0, 0)
-                                                : statementKey(i, members[m].taxon, t, b, stateAt(t)));
-                }
-            }
-        }
-    }
+// A binary column opens pairs in state 1 only: one pair state per layout.
+const PairState& onlyPairState(const StatementPlan& plan, const CharacterLayout& layout) {
+    return plan.pairStates[layout.firstPairState];
 }
 
-// Open addressing map from key to the nearest later column with that key.
-class LaterColumnMap {
-public:
-    explicit LaterColumnMap(std::size_t entries) {
-        std::size_t size = 16;
-        while (size < entries * 2) size <<= 1;
-        keys_.assign(size, kEmpty);
-        columns_.resize(size);
-        mask_ = size - 1;
-    }
-    // Returns the column stored for key (or -1) and stores column in its place.
-    std::int64_t exchange(std::uint64_t key, std::int64_t column) {
-        std::size_t slot = (key * 0x9E3779B97F4A7C15ull >> 17) & mask_;
-        while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask_;
-        std::int64_t previous = keys_[slot] == key ? columns_[slot] : -1;
-        keys_[slot] = key;
-        columns_[slot] = column;
-        return previous;
-    }
+std::int64_t pairsOf(std::int64_t n) { return n * (n - 1) / 2; }
 
-private:
-    static constexpr std::uint64_t kEmpty = ~0ull;
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::int64_t> columns_;
-    std::size_t mask_;
+// Where the statements of one binary column lie: each taxon's rank among
+// the pair members and among the third taxa.
+struct ColumnRanks {
+    std::vector<std::int32_t> member;
+    std::vector<std::int32_t> third;
 };
 
-UniqueReduction findRemovals(const Converter& c) {
-    const StatementPlan& plan = *c.plan;
-    UniqueReduction reduction;
-    reduction.keptCount = plan.columnCount;
-    // Different statements of one character always differ; only the binary
-    // columns recoded from one ordered character can repeat a statement.
-    if (c.sourceColumn == nullptr) return reduction;
-    auto ownerOf = [&](int p) -> std::int64_t {
-        std::size_t index = static_cast<std::size_t>(p);
-        return index < c.sourceColumn->size() ? (*c.sourceColumn)[index] : p;
-    };
-    std::vector<std::uint64_t> keys;
-    std::size_t l = 0;
-    while (l < plan.characters.size()) {
-        const std::int64_t owner = ownerOf(plan.characters[l].character);
-        const std::int64_t blockStart = plan.characters[l].firstColumn;
-        keys.clear();
-        for (; l < plan.characters.size() && ownerOf(plan.characters[l].character) == owner; ++l) {
-            appendKeys(c, plan, plan.characters[l], keys);
+void rankTaxa(const Matrix& m, const StatementPlan& plan, const CharacterLayout& layout, ColumnRanks& ranks) {
+    const std::size_t p = static_cast<std::size_t>(layout.character);
+    const std::int8_t pairState = onlyPairState(plan, layout).state;
+    ranks.member.assign(static_cast<std::size_t>(m.taxonCount()), -1);
+    ranks.third.assign(static_cast<std::size_t>(m.taxonCount()), -1);
+    std::int32_t members = 0;
+    std::int32_t thirds = 0;
+    for (std::int32_t t = 0; t < m.taxonCount(); ++t) {
+        const std::int8_t state = m.rows[static_cast<std::size_t>(t)][p];
+        if (state < 0) continue;
+        if (state == pairState) {
+            ranks.member[static_cast<std::size_t>(t)] = members++;
+        } else if (!plan.hasOutgroup || state == layout.outgroupState) {
+            ranks.third[static_cast<std::size_t>(t)] = thirds++;
         }
-        LaterColumnMap later(keys.size());
-        std::vector<UniqueReduction::Removal> block;
-        for (std::size_t k = keys.size(); k-- > 0;) {
-            const std::int64_t column = blockStart + static_cast<std::int64_t>(k);
-            const std::int64_t match = later.exchange(keys[k], column);
-            if (match >= 0) block.push_back({column, match, owner});
-        }
-        reduction.removals.insert(reduction.removals.end(), block.rbegin(), block.rend());
     }
-    reduction.keptCount -= static_cast<std::int64_t>(reduction.removals.size());
-    return reduction;
 }
 
 }  // namespace
 
-std::int64_t reduceUniqueStatements(Converter& c, bool fill) {
-    if (!fill) {
-        c.reduction = std::make_unique<UniqueReduction>(findRemovals(c));
-        return c.reduction->keptCount;
+std::int64_t countUniqueStatements(const StatementInput& in, const StatementColumns& columns) {
+    const StatementPlan& plan = columns.plan;
+    std::int64_t kept = plan.columnCount;
+    if (in.sourceColumn == nullptr) return kept;
+    for (std::size_t l = 0; l < plan.characters.size(); ++l) {
+        const CharacterLayout* next = nextOfSameOwner(in, plan, l);
+        if (next == nullptr) continue;
+        // Every pair still "1" in the next column repeats against each third taxon.
+        kept -= pairsOf(onlyPairState(plan, *next).memberCount) * onlyPairState(plan, plan.characters[l]).thirdCount;
     }
-    for (const UniqueReduction::Removal& removal : c.reduction->removals) {
-        c.out() << "-mus: Removing column: " << removal.column << " source statement: " << removal.sourceCharacter
-                << " matching column: " << removal.matchingColumn << std::endl;
-    }
-    return c.reduction->keptCount;
+    return kept;
 }
 
-ReducedRows::ReducedRows(RowSource& full, const UniqueReduction& reduction, std::vector<char>& scratch)
-    : full_(full), reduction_(reduction), fullRow_(scratch) {}
+UniqueReduction reduceUniqueStatements(const StatementInput& in, const StatementColumns& columns, std::ostream& out) {
+    const StatementPlan& plan = columns.plan;
+    UniqueReduction reduction;
+    reduction.keptCount = countUniqueStatements(in, columns);
+    if (reduction.keptCount == plan.columnCount) return reduction;
+    reduction.kept = ColumnSelection(plan.columnCount);
 
-// Without removals a row is the full row, written in place.
-void ReducedRows::refillRow(int r, char* destination) {
-    if (reduction_.removals.empty()) {
-        full_.refillRow(r, destination);
-    } else {
-        fillRow(r, destination);
+    const Matrix& m = in.matrix;
+    StatementWalk walk(m, plan);
+    ColumnRanks nextRanks;
+    std::string lines;
+    char number[24];
+    auto append = [&](std::int64_t value) { lines.append(number, std::to_chars(number, number + sizeof number, value).ptr); };
+    for (std::size_t l = 0; l < plan.characters.size(); ++l) {
+        const CharacterLayout& layout = plan.characters[l];
+        const CharacterLayout* next = nextOfSameOwner(in, plan, l);
+        if (next == nullptr) {
+            reduction.kept.selectRange(layout.firstColumn, layout.firstColumn + layout.columnCount);
+            continue;
+        }
+        rankTaxa(m, plan, *next, nextRanks);
+        const PairState& nextPairs = onlyPairState(plan, *next);
+        const PairMember* nextMembers = plan.members.data() + nextPairs.firstMember;
+        const std::int64_t owner = (*in.sourceColumn)[static_cast<std::size_t>(layout.character)];
+        std::int64_t column = layout.firstColumn;
+        walk.forEach(layout, [&](const Statement& s) {
+            const std::int32_t a = nextRanks.member[static_cast<std::size_t>(s.first)];
+            const std::int32_t b = nextRanks.member[static_cast<std::size_t>(s.second)];
+            if (a < 0 || b < 0) {
+                reduction.kept.select(column++);
+                return;
+            }
+            const std::int64_t matching = next->firstColumn + nextMembers[a].start +
+                                          static_cast<std::int64_t>(b - a - 1) * nextPairs.thirdCount +
+                                          nextRanks.third[static_cast<std::size_t>(s.third)];
+            lines += "-mus: Removing column: ";
+            append(column);
+            lines += " source statement: ";
+            append(owner);
+            lines += " matching column: ";
+            append(matching);
+            lines += '\n';
+            if (lines.size() >= (1u << 16)) {
+                out << lines;
+                lines.clear();
+            }
+            ++column;
+        });
     }
-}
-
-void ReducedRows::fillRow(int r, char* destination) {
-    if (reduction_.removals.empty()) {
-        full_.fillRow(r, destination);
-        return;
-    }
-    fullRow_.resize(static_cast<std::size_t>(full_.columnCount()));
-    full_.fillRow(r, fullRow_.data());
-    std::int64_t from = 0;
-    char* to = destination;
-    for (const UniqueReduction::Removal& removal : reduction_.removals) {
-        std::size_t length = static_cast<std::size_t>(removal.column - from);
-        std::memcpy(to, fullRow_.data() + from, length);
-        to += length;
-        from = removal.column + 1;
-    }
-    std::memcpy(to, fullRow_.data() + from, static_cast<std::size_t>(full_.columnCount() - from));
+    out << lines << std::flush;
+    return reduction;
 }
 
 }  // namespace kelvoran

@@ -1,48 +1,31 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
+#include <ostream>
 
-#include "output/row_source.h"
+#include "statements/column_selection.h"
+#include "statements/statement_plan.h"
 
 namespace kelvoran {
 
-class Converter;
-
-// The columns that "-mus" drops: within the block of one source character, a
-// column identical to a later column of the same block. Ascending.
+// "-mus": within the columns of one source character, a column identical to a
+// later one is dropped. Only the binary columns recoded from one ordered
+// character can repeat a statement: statement (i, j | t) of binary column k
+// is repeated in column k + 1 exactly when i and j are still "1" there (t,
+// being "0" at k, stays "0"). So repeats follow from the recoded layout and
+// need no table of the statements.
 struct UniqueReduction {
-    struct Removal {
-        std::int64_t column;
-        std::int64_t matchingColumn;  // the first later identical column
-        std::int64_t sourceCharacter; // index of the character whose block holds it
-    };
-    std::vector<Removal> removals;
     std::int64_t keptCount = 0;
+    // Empty when every column is kept.
+    ColumnSelection kept;
+    bool keepsAll() const { return kept.columnCount() == 0; }
 };
 
-// Counts the kept columns (fill == false) or also stores the removals in the
-// converter and prints one line per removed column (fill == true).
-std::int64_t reduceUniqueStatements(Converter& converter, bool fill);
+std::int64_t countUniqueStatements(const StatementInput& input, const StatementColumns& columns);
 
-// The statement matrix without the removed columns.
-class ReducedRows : public RowSource {
-public:
-    // scratch holds one full row while its kept columns are copied out.
-    ReducedRows(RowSource& full, const UniqueReduction& reduction, std::vector<char>& scratch);
-    ReducedRows(RowSource& full, const UniqueReduction& reduction) : ReducedRows(full, reduction, ownedScratch_) {}
-    int rowCount() const override { return full_.rowCount(); }
-    std::int64_t columnCount() const override { return reduction_.keptCount; }
-    void beginPass() override { full_.beginPass(); }
-    void fillRow(int r, char* destination) override;
-    void refillRow(int r, char* destination) override;
-
-private:
-    RowSource& full_;
-    const UniqueReduction& reduction_;
-    std::vector<char> ownedScratch_;
-    std::vector<char>& fullRow_;
-};
+// Prints one line per dropped column, in column order, and returns the kept
+// columns.
+UniqueReduction reduceUniqueStatements(const StatementInput& input, const StatementColumns& columns,
+                                       std::ostream& out);
 
 }  // namespace kelvoran

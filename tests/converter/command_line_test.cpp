@@ -1,4 +1,4 @@
-// Reading the command line into a Converter, in process: the settings it
+// Reading the command line into Options, in process: the settings it
 // leaves, the console lines it writes (and which of them are flushed), and the
 // exit code of every command line it refuses.
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter.h"
+#include "converter/exit_request.h"
+#include "converter/options.h"
+#include "output/output_formats.h"
 
 namespace kelvoran {
 namespace {
@@ -43,7 +45,7 @@ struct Construction {
     CountingStream out;
     CountingStream err;
     std::optional<int> exitCode;  // set when construction ended the process
-    std::unique_ptr<Converter> converter;
+    std::optional<Options> converter;
 };
 
 std::unique_ptr<Construction> constructFrom(const std::vector<const char*>& arguments) {
@@ -51,8 +53,8 @@ std::unique_ptr<Construction> constructFrom(const std::vector<const char*>& argu
     std::vector<const char*> argv = arguments;
     argv.push_back(nullptr);
     try {
-        result->converter = std::make_unique<Converter>(static_cast<int>(arguments.size()), argv.data(),
-                                                        Console{&result->out, &result->err});
+        result->converter = parseCommandLine(static_cast<int>(arguments.size()), argv.data(),
+                                             Console{&result->out, &result->err});
     } catch (const ExitRequest& request) {
         result->exitCode = request.code;
     }
@@ -97,14 +99,14 @@ const char* outputName(OutputType type) {
 
 // "<input kind> <output kind>" followed by the flags that are on, in a fixed
 // order, so a table row reads like the settings it expects.
-std::string settings(const Converter& c) {
+std::string settings(const Options& c) {
     std::string text = std::string(inputName(c.inputType)) + " " + outputName(c.outputType);
     const std::array<std::pair<bool, const char*>, 7> flags = {{{c.uniquePerStatement, "mus"},
                                                                 {c.fractionalWeights, "fw"},
                                                                 {c.printOutgroup, "og"},
-                                                                {c.phylipOutput, "phy"},
-                                                                {c.nexusOutput, "nex"},
-                                                                {c.csvOutput, "csv"},
+                                                                {c.writes(OutputFormat::Phylip), "phy"},
+                                                                {c.writes(OutputFormat::Nexus), "nex"},
+                                                                {c.writes(OutputFormat::Csv), "csv"},
                                                                 {c.binOutput, "bin"}}};
     for (const auto& [on, name] : flags) {
         if (on) text += std::string(" ") + name;
@@ -156,35 +158,22 @@ TEST(CommandLine, WithoutAnInputFileNamePrintsUsageLineByLineAndEndsWithMinusOne
     }
 }
 
-TEST(CommandLine, PrintUsageWritesTheSameTextOnAnAcceptedConverter) {
-    auto c = construct({});
-    ASSERT_FALSE(c->exitCode.has_value());
-    c->converter->printUsage();
-    EXPECT_EQ(c->out.text(), kUsage);
+TEST(CommandLine, PrintUsageWritesTheUsageText) {
+    std::ostringstream out;
+    printUsage(out);
+    EXPECT_EQ(out.str(), kUsage);
 }
 
-TEST(CommandLine, FileNameAloneGivesTheDefaultsAndAnEmptyMatrixState) {
+TEST(CommandLine, FileNameAloneGivesTheDefaults) {
     auto c = construct({});
     ASSERT_FALSE(c->exitCode.has_value());
-    const Converter& k = *c->converter;
+    const Options& k = *c->converter;
     EXPECT_EQ(settings(k), "Binary Binary phy");
     EXPECT_EQ(c->out.text(), "");
     EXPECT_EQ(c->err.text(), "");
-    EXPECT_EQ(k.characterCount, 0);
-    EXPECT_EQ(k.taxonCount, 0);
-    EXPECT_EQ(k.outputTaxonCount, 0);
-    EXPECT_EQ(k.outputCharacterCount, 0);
-    EXPECT_EQ(k.outgroupIndex, -1);
-    EXPECT_TRUE(k.statementEnd.empty());
-    EXPECT_EQ(k.sourceColumn, nullptr);
-    EXPECT_TRUE(k.lineTokens.empty());
-    EXPECT_TRUE(k.characterWeights.empty());
-    EXPECT_TRUE(k.outgroupStatementCount.empty());
-    // 5000 taxa, plus the "Out" row or the name of a 5001st line that the
-    // reader still stores before refusing it.
-    ASSERT_GE(k.taxonNames.size(), static_cast<std::size_t>(kMaxTaxa) + 1);
-    for (const std::string& name : k.taxonNames) ASSERT_EQ(name, "");
-    EXPECT_GE(k.sourceRows.size(), static_cast<std::size_t>(kMaxTaxa));
+    EXPECT_FALSE(k.pool);
+    EXPECT_FALSE(k.writes(OutputFormat::Tnt));
+    EXPECT_FALSE(k.outgroupName.has_value());
 }
 
 TEST(CommandLine, DerivedNamesAppendToTheWholeInputName) {
@@ -206,10 +195,13 @@ TEST(CommandLine, DerivedNamesAppendToTheWholeInputName) {
         auto c = construct({}, n.input);
         ASSERT_FALSE(c->exitCode.has_value());
         EXPECT_EQ(c->converter->inputPath, n.input);
-        EXPECT_EQ(c->converter->csvPath, n.csv);
-        EXPECT_EQ(c->converter->phylipPath, n.phylip);
-        EXPECT_EQ(c->converter->nexusPath, n.nexus);
-        EXPECT_EQ(c->converter->binPath, n.bin);
+        auto named = [&](OutputFormat format) {
+            return c->converter->inputPath + std::string(outputFormats()[static_cast<std::size_t>(format)].suffix);
+        };
+        EXPECT_EQ(named(OutputFormat::Csv), n.csv);
+        EXPECT_EQ(named(OutputFormat::Phylip), n.phylip);
+        EXPECT_EQ(named(OutputFormat::Nexus), n.nexus);
+        EXPECT_EQ(c->converter->inputPath + ".bin", n.bin);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter.h"
+#include "converter/options.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {
@@ -74,11 +74,7 @@ void expectRun(const Case& c) {
 
 std::string usageText() {
     std::ostringstream out;
-    std::ostringstream err;
-    const char* arguments[] = {"kelvoran", "m.txt", nullptr};
-    Converter converter(2, arguments, Console{&out, &err});
-    out.str("");
-    converter.printUsage();
+    printUsage(out);
     return out.str();
 }
 

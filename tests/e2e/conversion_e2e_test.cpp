@@ -388,7 +388,9 @@ TEST(ConversionEndToEnd, FractionalWeights) {
                       "5 8 14 -1 16 ",
                       {"Count of unique output statements: 17", "Reserving memory for the unique statement matrix"},
                       weighting}),
-         {{"m.txt.nex", nex}}});
+         {{"m.txt.nex", nex}},
+         0,
+         "Warning: CSV output is not written with -mus\n"});
 
     // Thirteen statements; their rows come from the model, the weights are the point here.
     oracle::StatementInput in;
@@ -521,8 +523,10 @@ TEST(ConversionEndToEnd, OrderedMultistateRuns) {
     for (const Case& c : cases) expectRun(c);
 }
 
-Report secondRunWithoutTaxa() {
-    Report r{{}, 0, 0, 0, 0, "-1 "};
+// No ordered character rises above 0: the second run keeps the taxa, with no
+// characters, as a direct run of such a matrix does.
+Report secondRunWithoutColumns(int taxa) {
+    Report r{{}, 0, taxa, 0, taxa, "-1 "};
     r.file = "m.txt.bin";
     return r;
 }
@@ -562,12 +566,12 @@ TEST(ConversionEndToEnd, OrderedReductionWithinEachOrderedCharacter) {
                      "-mus: Removing column: 1 source statement: 0 matching column: 2"}),
          {{"m.txt.bin", intermediate({{"t0", "1111"}, {"t1", "1111"}, {"t2", "0000"}})},
           {"m.txt.bin.phy", phylip({{"t0", "11"}, {"t1", "11"}, {"t2", "00"}})}}},
-        {"no recoded column: the second run reads no taxa",
+        {"no recoded column: the second run keeps its taxa",
          {"m.txt", "-iom", "-csv"},
          "t0,0\nt1,0\n",
-         orderedFirstRun(1, 2, 0, 2, "") + reportLines(secondRunWithoutTaxa()) + std::vector<std::string>{"Done."},
+         orderedFirstRun(1, 2, 0, 2, "") + reportLines(secondRunWithoutColumns(2)) + std::vector<std::string>{"Done."},
          {{"m.txt.bin", padded("t0") + ",\r\n" + padded("t1") + ",\r\n"},
-          {"m.txt.bin.result.csv", padded("character") + ",\r\n"}}},
+          {"m.txt.bin.result.csv", padded("character") + ",\r\n" + padded("t0") + ",\r\n" + padded("t1") + ",\r\n"}}},
     };
     for (const Case& c : cases) expectRun(c);
 }

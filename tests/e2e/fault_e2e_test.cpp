@@ -261,12 +261,16 @@ TEST(InputFaults, EmptyAndNulFilesAndDirectories) {
     for (const InputCase& c : cases) expectInputCase(c);
 
     // Ordered input without taxa: its intermediate file is empty, and the
-    // second run stops on it after the first run's report.
+    // second run converts the empty matrix as a direct run does.
     const RunResult ordered = runKelvoran({"m.txt", "-iom"}, {{"m.txt", "\nA,1\n"}});
-    EXPECT_EQ(ordered.exitCode, -4);
-    EXPECT_EQ(ordered.err, kTooFewLines);
-    EXPECT_TRUE(endsWith(ordered.out, "Writing output files...\nSource file: m.txt.bin\n")) << ordered.out;
-    EXPECT_EQ(ordered.files, (std::map<std::string, std::string>{{"m.txt.bin", ""}}));
+    EXPECT_EQ(ordered.exitCode, 0);
+    EXPECT_EQ(ordered.err, "");
+    EXPECT_TRUE(endsWith(ordered.out, "Source file: m.txt.bin\nSource matrix dimensions: characters: 0, taxa: 0\n"
+                                      "Output matrix dimensions: characters: 0, taxa: 0\n"
+                                      "Reserving memory for the output matrix\nConverting...\nresult header\n\n"
+                                      "Conversion successful. \nWriting output files...\nDone.\nDone.\n"))
+        << ordered.out;
+    EXPECT_EQ(ordered.files, (std::map<std::string, std::string>{{"m.txt.bin", ""}, {"m.txt.bin.phy", "0 0\r\n"}}));
 
     const RunResult directory =
         runKelvoran({"d"}, {}, [](const std::string& folder) { fs::create_directory(folder + "/d"); });
@@ -578,7 +582,7 @@ std::string stageOf(const RunResult& run) {
 // with -10 and leaves only files identical to those of a completed run (a file
 // being written when memory ran out is taken away again). The one other end
 // allowed is the C++ runtime's own: with no memory left even for the exception
-// object it terminates before the input is read.
+// object it terminates before the input has been read.
 TEST(AllocationFaults, EveryStageAtWhichMemoryRunsOutEndsTheRunCleanly) {
 #ifdef KELVORAN_TEST_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
@@ -604,7 +608,8 @@ TEST(AllocationFaults, EveryStageAtWhichMemoryRunsOutEndsTheRunCleanly) {
             const bool started = !run.out.empty();  // the loader did not give up
             const bool runtimeGaveUp = run.exitCode == 1000 + SIGABRT &&
                                        run.err == "terminate called without an active exception\n" &&
-                                       run.out.find("Source file: ") == std::string::npos;
+                                       run.out.find("Source matrix dimensions: ") == std::string::npos &&
+                                       run.files.empty();
             if (run.exitCode == 0) {
                 EXPECT_EQ(run.out, reference.out);
                 EXPECT_EQ(run.files, reference.files);

@@ -1,12 +1,13 @@
 // The matrix file reader in-process: line ends, the line-length limit, fields,
 // the end of the matrix, the outgroup line, names and the taxon limit, checked
-// on the Converter's fields after readMatrix and on the exact messages.
+// on the matrix the reader returns and on the exact messages.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "input/matrix_reader.h"
 #include "input/matrix_reading.h"
 
 namespace kelvoran::testing {
@@ -55,13 +56,12 @@ TEST(MatrixReader, LineFeedCrLfAndLoneCarriageReturnReadTheSameMatrix) {
             SCOPED_TRACE(::testing::PrintToString(lineEnd) + (lastLineEnd ? " ended" : " unended"));
             MatrixReading reading(joined(lines, lineEnd, lastLineEnd));
             expectRead(reading);
-            Converter& c = reading.converter();
+            const Matrix& c = reading.matrix();
             EXPECT_EQ(c.characterCount, 3);
-            EXPECT_EQ(c.taxonCount, 3);
-            EXPECT_EQ(c.outputTaxonCount, 3);
+            EXPECT_EQ(c.taxonCount(), 3);
+            EXPECT_EQ(reading.names().size(), 3u);
             EXPECT_EQ(reading.rows(), (Rows{{0, 1, -1}, {1, 0, 1}, {1, 1, 0}}));
             EXPECT_EQ(reading.names(), (std::vector<std::string>{padded("alpha"), padded(" beta "), padded("gamma")}));
-            EXPECT_EQ(c.statementEnd.size(), 3u);
             EXPECT_EQ(c.outgroupIndex, -1);
             EXPECT_EQ(reading.out(), "");
         }
@@ -96,7 +96,7 @@ TEST(MatrixReader, LineEndsAtTheEndOfTheFirstPieceOfALargeFile) {
             MatrixReading reading(bytes);
             MatrixReading reference(joined(lines, "\n"));
             expectRead(reading);
-            ASSERT_EQ(reading.converter().taxonCount, static_cast<int>(lines.size()));
+            ASSERT_EQ(reading.matrix().taxonCount(), static_cast<int>(lines.size()));
             EXPECT_EQ(reading.rows(), reference.rows());
             EXPECT_EQ(reading.names(), reference.names());
         }
@@ -129,7 +129,6 @@ TEST(MatrixReader, CarriageReturnIsTheLineEndOnlyWithoutALineFeedInTheFirst20007
         // which swallows both CR lines; the remainder has another field count.
         MatrixReading reading(file(68));
         expectFailure(reading, -8, "Taxon lengths don't match: line 2\n");
-        EXPECT_EQ(reading.converter().characterCount, 100000);
     }
     {
         // Line feed at index 200074: still the line end, but the first line is
@@ -142,8 +141,8 @@ TEST(MatrixReader, CarriageReturnIsTheLineEndOnlyWithoutALineFeedInTheFirst20007
         // line feed is the first character of a field.
         MatrixReading reading(file(70));
         expectRead(reading);
-        EXPECT_EQ(reading.converter().taxonCount, 3);
-        EXPECT_EQ(reading.converter().characterCount, 50000);
+        EXPECT_EQ(reading.matrix().taxonCount(), 3);
+        EXPECT_EQ(reading.matrix().characterCount, 50000);
         const Rows rows = reading.rows();
         EXPECT_EQ(rows.at(2).at(0), 1);
         EXPECT_EQ(rows.at(2).at(1), 0);
@@ -180,7 +179,7 @@ TEST(MatrixReader, FirstLineDecidesWhetherALineEndExists) {
             expectFailure(reading, *c.code, *c.code == -4 ? kTooFewLines : kTooLong);
         } else {
             expectRead(reading);
-            EXPECT_EQ(reading.converter().taxonCount, c.taxa);
+            EXPECT_EQ(reading.matrix().taxonCount(), c.taxa);
         }
     }
 }
@@ -218,8 +217,8 @@ TEST(MatrixReader, LineLengthLimitCountsTheLineEndButNotTheDroppedCarriageReturn
             continue;
         }
         expectRead(reading);
-        ASSERT_EQ(reading.converter().taxonCount, 2);
-        EXPECT_EQ(reading.converter().characterCount, 100000);
+        ASSERT_EQ(reading.matrix().taxonCount(), 2);
+        EXPECT_EQ(reading.matrix().characterCount, 100000);
         const std::string name = c.secondLine.substr(0, c.secondLine.find(';'));
         EXPECT_EQ(reading.names().at(1), padded(name.substr(0, 75)));
         const Rows rows = reading.rows();
@@ -234,7 +233,7 @@ TEST(MatrixReader, NulEndsTheTextOfALine) {
 
     MatrixReading leadingNul("\0a;0;1\nb;1;0\n"s);
     expectRead(leadingNul);
-    EXPECT_EQ(leadingNul.converter().taxonCount, 0);
+    EXPECT_EQ(leadingNul.matrix().taxonCount(), 0);
 }
 
 TEST(MatrixReader, SplitLineMakesOneFieldPerRunOfSeparators) {
@@ -270,12 +269,11 @@ TEST(MatrixReader, WithoutSeparatorsThereIsNoTaxon) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
         MatrixReading reading(bytes);
         expectRead(reading);
-        Converter& c = reading.converter();
-        EXPECT_EQ(c.taxonCount, 0);
+        const Matrix& c = reading.matrix();
+        EXPECT_EQ(c.taxonCount(), 0);
         EXPECT_EQ(c.characterCount, 0);
-        EXPECT_EQ(c.outputTaxonCount, 0);
-        EXPECT_TRUE(c.statementEnd.empty());
-        EXPECT_EQ(c.taxonNames[0], "Out");
+        EXPECT_EQ(reading.names().size(), 0u);
+        EXPECT_TRUE(c.names.empty());
     }
 }
 
@@ -302,8 +300,8 @@ TEST(MatrixReader, MatrixEndsAtAShortLineTheOutgroupLineOrTheEndOfTheFile) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
         MatrixReading reading(c.bytes);
         expectRead(reading);
-        EXPECT_EQ(reading.converter().taxonCount, c.taxa);
-        EXPECT_EQ(reading.converter().outgroupIndex, c.outgroupIndex);
+        EXPECT_EQ(reading.matrix().taxonCount(), c.taxa);
+        EXPECT_EQ(reading.matrix().outgroupIndex, c.outgroupIndex);
         if (c.outgroupIndex == -1) {
             EXPECT_EQ(reading.out(), "");
         }
@@ -314,19 +312,19 @@ TEST(MatrixReader, OutgroupLineNamesTheLastEarlierTaxonOfThatName) {
     const std::string kOnly = "Only characters with valid \"Out\" taxon will be printed.\n";
     MatrixReading reading("a;0;1\nb;1;0\nc;1;1\nOut;b\n");
     expectRead(reading);
-    EXPECT_EQ(reading.converter().outgroupIndex, 1);
+    EXPECT_EQ(reading.matrix().outgroupIndex, 1);
     EXPECT_EQ(reading.out(), "\"Out\" taxon specified: b, number: 2\n" + kOnly);
 
     MatrixReading twice("x;0;1\ny;1;0\nx;1;1\nz;0;0\nOut;x\n");
     expectRead(twice);
-    EXPECT_EQ(twice.converter().outgroupIndex, 2);
+    EXPECT_EQ(twice.matrix().outgroupIndex, 2);
     EXPECT_EQ(twice.out(), "\"Out\" taxon specified: x, number: 3\n" + kOnly);
 
     // Matched against the name as written, before it is cut to 75.
     const std::string longName(80, 'L');
     MatrixReading full(longName + ";0;1\nb;1;0\nOut;" + longName + "\n");
     expectRead(full);
-    EXPECT_EQ(full.converter().outgroupIndex, 0);
+    EXPECT_EQ(full.matrix().outgroupIndex, 0);
     EXPECT_EQ(full.names().at(0), std::string(75, 'L'));
 }
 
@@ -358,12 +356,12 @@ TEST(MatrixReader, NamesAreWidenedOrCutTo75AndTheOutRowFollowsWithMinusOg) {
     MatrixReading plain(bytes);
     expectRead(plain);
     EXPECT_EQ(plain.names(), expected);
-    EXPECT_EQ(plain.converter().taxonNames[names.size()], "Out");
+    EXPECT_EQ(plain.names().size(), names.size());
 
     MatrixReading withOutRow(bytes, {"-og"});
     expectRead(withOutRow);
-    EXPECT_EQ(withOutRow.converter().taxonCount, 6);
-    EXPECT_EQ(withOutRow.converter().outputTaxonCount, 7);
+    EXPECT_EQ(withOutRow.matrix().taxonCount(), 6);
+    EXPECT_EQ(withOutRow.names().size(), 7u);
     expected.push_back(std::string("Out") + std::string(72, ' '));
     EXPECT_EQ(withOutRow.names(), expected);
 }
@@ -382,21 +380,20 @@ TEST(MatrixReader, FiveThousandTaxaAreAccepted) {
     const std::string bytes = fiveThousandTaxa();
     MatrixReading reading(bytes + "end\n" + "t;1;1\n");
     expectRead(reading);
-    Converter& c = reading.converter();
-    EXPECT_EQ(c.taxonCount, 5000);
-    EXPECT_EQ(c.outputTaxonCount, 5000);
+    const Matrix& c = reading.matrix();
+    EXPECT_EQ(c.taxonCount(), 5000);
+    EXPECT_EQ(reading.names().size(), 5000u);
     EXPECT_EQ(reading.names().at(4999), padded("t4999"));
     EXPECT_EQ(reading.rows().at(4999), (std::vector<int>{1, 1}));
-    EXPECT_EQ(c.taxonNames[5000], "Out");
 
     MatrixReading withOutRow(bytes, {"-og"});
     expectRead(withOutRow);
-    EXPECT_EQ(withOutRow.converter().outputTaxonCount, 5001);
+    EXPECT_EQ(withOutRow.names().size(), 5001u);
     EXPECT_EQ(withOutRow.names().at(5000), padded("Out"));
 
     MatrixReading outgroup(bytes + "Out;t4999\n");
     expectRead(outgroup);
-    EXPECT_EQ(outgroup.converter().outgroupIndex, 4999);
+    EXPECT_EQ(outgroup.matrix().outgroupIndex, 4999);
     EXPECT_EQ(outgroup.out(),
               "\"Out\" taxon specified: t4999, number: 5000\nOnly characters with valid \"Out\" taxon will be printed.\n");
 }
@@ -448,25 +445,6 @@ TEST(MatrixReader, DecodingErrorComesBeforeTheFieldCountError) {
         MatrixReading reading(c.bytes, c.options);
         expectFailure(reading, c.code, c.err);
         EXPECT_EQ(reading.out(), "");
-    }
-}
-
-TEST(MatrixReader, StatementEndHasOneEntryPerCharacterOfTheFirstLine) {
-    MatrixReading reading("a;0;1;1;0\nb;1;0;1;1\n");
-    expectRead(reading);
-    EXPECT_EQ(reading.converter().statementEnd.size(), 4u);
-}
-
-// Whatever fields the Converter still holds after reading must point at text
-// that is still alive (the sanitizer build catches a field left pointing into
-// the reader's released line buffer).
-TEST(MatrixReader, FieldsLeftAfterReadingStayReadable) {
-    for (const std::string bytes : {"a;0;1\nb;1;0\nend\n", "a;0;1\nb;1;0\nOut;a;x\n", "a;0;1\nb;1;0"}) {
-        MatrixReading reading(bytes);
-        expectRead(reading);
-        std::string text;
-        for (std::string_view token : reading.converter().lineTokens) text.append(token);
-        EXPECT_LE(text.size(), bytes.size());
     }
 }
 

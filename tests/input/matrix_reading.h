@@ -1,17 +1,18 @@
 #pragma once
 
-// Reads one matrix file in-process, the way the run driver starts a run, and
-// keeps the Converter, its console output and the exit code for inspection.
+// Reads one matrix file in-process, the way a conversion starts, and keeps
+// the matrix, the console output and the exit code for inspection.
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "converter/converter.h"
-#include "input/matrix_reader.h"
+#include "converter/exit_request.h"
+#include "converter/options.h"
+#include "input/input_file.h"
+#include "output/output_names.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {
@@ -39,7 +40,7 @@ public:
     MatrixReading(const MatrixReading&) = delete;
     MatrixReading& operator=(const MatrixReading&) = delete;
 
-    Converter& converter() { return *converter_; }
+    const Matrix& matrix() const { return matrix_; }
     std::string out() const { return out_.str(); }
     std::string err() const { return err_.str(); }
     // Set when the reader ended the run.
@@ -48,27 +49,23 @@ public:
     // The decoded rows of the taxa read.
     std::vector<std::vector<int>> rows() const {
         std::vector<std::vector<int>> list;
-        for (int i = 0; i < converter_->taxonCount; ++i) {
-            const auto& row = converter_->sourceRows[static_cast<std::size_t>(i)];
-            list.emplace_back(row.begin(), row.end());
-        }
+        for (const auto& row : matrix_.rows) list.emplace_back(row.begin(), row.end());
         return list;
     }
 
-    // The names as the writers see them: entries 0 to outputTaxonCount - 1.
-    std::vector<std::string> names() const {
-        return {converter_->taxonNames.begin(), converter_->taxonNames.begin() + converter_->outputTaxonCount};
-    }
+    // The names as the writers see them: 75 characters each, "Out" after
+    // them with "-og".
+    std::vector<std::string> names() const { return displayNames(matrix_, printOutgroup_); }
 
 private:
     void read(const std::string& path, const std::vector<std::string>& options) {
         std::vector<const char*> argv = {"kelvoran", path.c_str()};
         for (const std::string& option : options) argv.push_back(option.c_str());
-        converter_ = std::make_unique<Converter>(static_cast<int>(argv.size()), argv.data(), Console{&out_, &err_});
-        // The run driver resets the counts before it reads.
-        converter_->characterCount = converter_->taxonCount = converter_->outputTaxonCount = 0;
+        const Console console{&out_, &err_};
         try {
-            readMatrix(*converter_);
+            const Options parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data(), console);
+            printOutgroup_ = parsed.printOutgroup;
+            matrix_ = readMatrix(parsed, console);
         } catch (const ExitRequest& request) {
             exitCode_ = request.code;
         }
@@ -76,7 +73,8 @@ private:
 
     std::ostringstream out_;
     std::ostringstream err_;
-    std::unique_ptr<Converter> converter_;
+    Matrix matrix_;
+    bool printOutgroup_ = false;
     std::optional<int> exitCode_;
 };
 

@@ -30,7 +30,7 @@ Decoded decodeThroughReader(const std::string& field, const std::string& kind) {
     Decoded result;
     result.code = reading.exitCode();
     result.err = reading.err();
-    if (!result.code && reading.converter().taxonCount == 1 && reading.converter().characterCount == 1) {
+    if (!result.code && reading.matrix().taxonCount() == 1 && reading.matrix().characterCount == 1) {
         result.value = reading.rows()[0][0];
     }
     return result;
@@ -40,11 +40,10 @@ Decoded decodeDirectly(const std::string& field, const std::string& kind) {
     std::ostringstream out;
     std::ostringstream err;
     const char* argv[] = {"kelvoran", "m.txt", kind.c_str()};
-    Converter converter(3, argv, Console{&out, &err});
-    converter.lineTokens = {"t", field};
+    const Options options = parseCommandLine(3, argv, Console{&out, &err});
     Decoded result;
     try {
-        result.value = decodeState(converter, 1, buildSymbolValues(kStateSymbols), 0);
+        result.value = decodeState(field, options.inputType, buildSymbolValues(kStateSymbols), 1, 0, err);
     } catch (const ExitRequest& request) {
         result.code = request.code;
     }

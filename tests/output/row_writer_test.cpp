@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter.h"
+#include "converter/options.h"
 #include "output/output_file.h"
 #include "output/row_source.h"
 #include "output/row_writer.h"
@@ -57,9 +57,8 @@ std::string expectedLines(const std::vector<std::string>& names, std::int64_t co
 }
 
 TEST(RowWriters, EveryRowWidthGivesTheSymbolBySymbolLayout) {
-    const char* argv[] = {"kelvoran", "x"};
     std::ostringstream out, err;
-    Converter converter(2, argv, Console{&out, &err});
+    const Console console{&out, &err};
     const std::vector<std::string> names = {padded("Alpha"), padded("Beta"), padded("Gamma")};
     // One set of buffers for every width, wide and narrow in turn, as one run
     // shares them between its writers.
@@ -70,7 +69,7 @@ TEST(RowWriters, EveryRowWidthGivesTheSymbolBySymbolLayout) {
             testing::TemporaryFolder folder;
             PatternRows rows(static_cast<int>(names.size()), columns);
             {
-                OutputFile file(converter, folder.file("rows"));
+                OutputFile file(console, folder.file("rows"));
                 if (commas) {
                     writeCommaRows(file, rows, names, rows.rowCount(), line, symbols);
                 } else {

@@ -8,8 +8,9 @@
 #include <random>
 #include <sstream>
 
-#include "converter/converter.h"
-#include "output/column_walk.h"
+#include "converter/kinds.h"
+#include "statements/column_map.h"
+#include "statements/column_selection.h"
 #include "statements/ordered_recoding.h"
 #include "statements/statement_plan.h"
 #include "statements/statement_rows.h"
@@ -86,23 +87,32 @@ Scenario randomScenario(std::mt19937& random, const Kind& kind) {
     return s;
 }
 
-// A converter set up as the reader leaves it, writing its console into the
-// given streams.
-std::unique_ptr<Converter> converterFor(const Scenario& s, std::ostringstream& out, std::ostringstream& err,
-                                        const std::vector<std::int32_t>* sourceColumn = nullptr,
-                                        std::size_t statementEndSize = 0) {
-    const char* argv[] = {"kelvoran", "x"};
-    auto c = std::make_unique<Converter>(2, argv, Console{&out, &err});
-    c->inputType = s.kind.input;
-    c->outputType = s.kind.output;
-    c->taxonCount = static_cast<std::int32_t>(s.rows.size());
-    c->characterCount = s.characterCount;
-    c->printOutgroup = s.printOutgroup;
-    c->outputTaxonCount = c->taxonCount + (s.printOutgroup ? 1 : 0);
-    for (std::size_t t = 0; t < s.rows.size(); ++t) c->sourceRows[t] = s.rows[t];
-    c->statementEnd.assign(std::max(statementEndSize, static_cast<std::size_t>(s.characterCount)), -1);
-    c->outgroupIndex = s.outgroupIndex;
+// The source matrix as the reader leaves it, and the statements laid out
+// from it.
+struct Conversion {
+    Matrix matrix;
+    bool binaryInput = true;
+    bool binaryOutput = true;
+    bool outgroupRow = false;
+    const std::vector<std::int32_t>* sourceColumn = nullptr;
+    std::size_t ownerCount = 0;
+    StatementColumns columns;
+    StatementInput input() const { return {matrix, binaryInput, sourceColumn, ownerCount}; }
+    StatementRows rows() const { return StatementRows(matrix, columns.plan, binaryOutput, outgroupRow); }
+};
+
+std::unique_ptr<Conversion> conversionFor(const Scenario& s, const std::vector<std::int32_t>* sourceColumn = nullptr,
+                                          std::size_t statementEndSize = 0) {
+    auto c = std::make_unique<Conversion>();
+    c->matrix.rows = s.rows;
+    c->matrix.names.assign(s.rows.size(), "t");
+    c->matrix.characterCount = s.characterCount;
+    c->matrix.outgroupIndex = s.outgroupIndex;
+    c->binaryInput = s.kind.input == InputType::Binary;
+    c->binaryOutput = s.kind.output == OutputType::Binary;
+    c->outgroupRow = s.printOutgroup;
     c->sourceColumn = sourceColumn;
+    c->ownerCount = statementEndSize;
     return c;
 }
 
@@ -168,23 +178,26 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 // Builds, generates the rows and reduces with the program, and checks every
 // result against the model. Returns the model's matrix for further checks.
-oracle::StatementMatrix expectSameStatements(Converter& c, const oracle::StatementInput& in) {
+oracle::StatementMatrix expectSameStatements(Conversion& c, const oracle::StatementInput& in) {
     const oracle::StatementMatrix expected = oracle::buildStatements(in);
-    EXPECT_EQ(buildStatements(c, false), expected.columnCount);
-    EXPECT_EQ(buildStatements(c, true), expected.columnCount);
-    EXPECT_EQ(c.outputCharacterCount, expected.columnCount);
-    EXPECT_EQ(c.statementEnd, expected.statementEnd);
+    const StatementInput input = c.input();
+    StateHistograms histograms = countStates(input);
+    EXPECT_EQ(countStatements(input, histograms), expected.columnCount);
+    c.columns = layOutStatements(input, std::move(histograms));
+    EXPECT_EQ(c.columns.plan.columnCount, expected.columnCount);
+    EXPECT_EQ(c.columns.statementEnd, expected.statementEnd);
     if (in.outgroupIndex != -1) {
-        EXPECT_EQ(c.outgroupStatementCount, expected.outgroupStatementCount);
+        EXPECT_EQ(c.columns.outgroupStatementCount, expected.outgroupStatementCount);
     }
-    // The walk that numbers CSV header cells and picks NEXUS weights finds
-    // every column's own character from statementEnd alone.
-    ColumnWalk walk(c.statementEnd);
+    // The column map that numbers CSV header cells and picks NEXUS weights
+    // finds every column's own character from statementEnd alone.
+    const ColumnMap map = ColumnMap::fromStatementEnd(c.columns.statementEnd, nullptr);
+    EXPECT_EQ(map.columnCount, expected.columnCount);
+    ColumnCursor cursor(map);
     for (std::int64_t j = 0; j < expected.columnCount; ++j) {
-        EXPECT_EQ(walk.characterNumberOf(j),
-                  static_cast<std::size_t>(expected.columnCharacter[static_cast<std::size_t>(j)] + 1));
+        EXPECT_EQ(cursor.sourceCharacterOf(j), expected.columnCharacter[static_cast<std::size_t>(j)]);
     }
-    StatementRows rows(c);
+    StatementRows rows = c.rows();
     EXPECT_EQ(rows.rowCount(), static_cast<int>(expected.rows.size()));
     EXPECT_EQ(allRows(rows), expected.rows);
     // A second pass over the same source gives the same rows.
@@ -194,19 +207,26 @@ oracle::StatementMatrix expectSameStatements(Converter& c, const oracle::Stateme
     return expected;
 }
 
-void expectSameReduction(Converter& c, std::ostringstream& out, const oracle::StatementMatrix& full) {
+void expectSameReduction(Conversion& c, const oracle::StatementMatrix& full) {
     const oracle::Reduction expected = oracle::reduceUnique(full.rows, full.statementEnd);
     const std::int64_t kept = full.columnCount - static_cast<std::int64_t>(expected.removals.size());
-    out.str("");
-    EXPECT_EQ(reduceUniqueStatements(c, false), kept);
-    EXPECT_EQ(out.str(), "") << "the count pass prints nothing";
-    EXPECT_EQ(reduceUniqueStatements(c, true), kept);
+    EXPECT_EQ(countUniqueStatements(c.input(), c.columns), kept);
+    std::ostringstream out;
+    const UniqueReduction reduction = reduceUniqueStatements(c.input(), c.columns, out);
+    EXPECT_EQ(reduction.keptCount, kept);
     EXPECT_EQ(linesOf(out.str()), removalLines(expected.removals));
-    StatementRows fullRows(c);
-    ReducedRows reduced(fullRows, *c.reduction);
+    StatementRows fullRows = c.rows();
+    if (reduction.keepsAll()) {
+        EXPECT_EQ(kept, full.columnCount);
+        return;
+    }
+    SelectedRows reduced(fullRows, reduction.kept, reduction.keptCount);
     EXPECT_EQ(reduced.columnCount(), kept);
     EXPECT_EQ(allRows(reduced), expected.rows);
     EXPECT_EQ(rowsInOneBuffer(reduced), expected.rows);
+    // The written columns keep the character of their block.
+    const ColumnMap map = ColumnMap::fromStatementEnd(c.columns.statementEnd, &reduction.kept);
+    EXPECT_EQ(map.columnCount, kept);
 }
 
 TEST(StatementDifferential, BuilderRowsAndRecordsMatchTheLiteralLoops) {
@@ -215,13 +235,11 @@ TEST(StatementDifferential, BuilderRowsAndRecordsMatchTheLiteralLoops) {
         const Kind& kind = kinds()[static_cast<std::size_t>(trial) % kinds().size()];
         Scenario s = randomScenario(random, kind);
         SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(s));
-        std::ostringstream out, err;
-        auto c = converterFor(s, out, err);
+        auto c = conversionFor(s);
         const oracle::StatementMatrix full = expectSameStatements(*c, oracleInput(s));
         // Outside ordered input every column of a character is a different
         // statement, so the reduction keeps all of them.
-        expectSameReduction(*c, out, full);
-        EXPECT_EQ(err.str(), "");
+        expectSameReduction(*c, full);
         if (::testing::Test::HasFailure()) break;
     }
 }
@@ -242,8 +260,7 @@ TEST(StatementDifferential, DenseMatricesWithTwelveTaxa) {
         s.printOutgroup = trial % 2 == 0;
         s.outgroupIndex = trial % 3 == 0 ? static_cast<int>(random() % 12) : -1;
         SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(s));
-        std::ostringstream out, err;
-        auto c = converterFor(s, out, err);
+        auto c = conversionFor(s);
         expectSameStatements(*c, oracleInput(s));
         if (::testing::Test::HasFailure()) break;
     }
@@ -257,11 +274,10 @@ TEST(StatementDifferential, RefillIntoAnotherBufferFillsItWhole) {
     s.kind = kinds()[0];
     s.rows = {{1, 0, 1}, {1, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 1, 0}};
     s.characterCount = 3;
-    std::ostringstream out, err;
-    auto c = converterFor(s, out, err);
+    auto c = conversionFor(s);
     const std::vector<std::string> expected = expectSameStatements(*c, oracleInput(s)).rows;
 
-    StatementRows rows(*c);
+    StatementRows rows = c->rows();
     std::string first(static_cast<std::size_t>(rows.columnCount()), '#');
     std::string second = first;
     rows.beginPass();
@@ -336,14 +352,16 @@ TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
         const oracle::Recoding recoding = oracle::recodeOrdered(first.rows, first.characterCount);
         const int binaryColumns = static_cast<int>(recoding.sourceColumn.size());
 
-        std::ostringstream out1, err1;
-        auto c1 = converterFor(first, out1, err1);
-        ASSERT_EQ(recodeOrderedMultistate(*c1, false), binaryColumns);
-        ASSERT_EQ(recodeOrderedMultistate(*c1, true), binaryColumns);
-        EXPECT_EQ(c1->ownedSourceColumn, recoding.sourceColumn);
-        RecodedRows recoded(*c1);
-        EXPECT_EQ(recoded.rowCount(), c1->taxonCount);
-        EXPECT_EQ(allRows(recoded), recoding.symbols);
+        auto c1 = conversionFor(first);
+        const std::vector<std::int8_t> highest = highestStates(c1->matrix);
+        ASSERT_EQ(countRecodedColumns(highest), binaryColumns);
+        const RecodedMatrix recoded = recodeOrderedMultistate(c1->matrix, highest, c1->matrix.names);
+        EXPECT_EQ(recoded.sourceColumn, recoding.sourceColumn);
+        EXPECT_EQ(recoded.binary.rows, recoding.binaryRows);
+        EXPECT_EQ(recoded.binary.outgroupIndex, first.outgroupIndex);
+        BinaryMatrixRows recodedRows(recoded.binary);
+        EXPECT_EQ(recodedRows.rowCount(), c1->matrix.taxonCount());
+        EXPECT_EQ(allRows(recodedRows), recoding.symbols);
 
         Scenario second;
         second.kind = binary;
@@ -352,12 +370,10 @@ TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
         second.printOutgroup = first.printOutgroup;
         second.outgroupIndex = first.outgroupIndex;
         const std::size_t ends = static_cast<std::size_t>(std::max(first.characterCount, binaryColumns));
-        std::ostringstream out2, err2;
-        auto c2 = converterFor(second, out2, err2, &c1->ownedSourceColumn, ends);
-        c2->orderedCharacterCount = first.characterCount;
+        auto c2 = conversionFor(second, &recoded.sourceColumn, static_cast<std::size_t>(first.characterCount));
         const oracle::StatementMatrix full =
             expectSameStatements(*c2, oracleInput(second, &recoding.sourceColumn, ends));
-        expectSameReduction(*c2, out2, full);
+        expectSameReduction(*c2, full);
         if (!oracle::reduceUnique(full.rows, full.statementEnd).removals.empty()) ++trialsWithRemovals;
         if (::testing::Test::HasFailure()) break;
     }

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "converter/converter.h"
+#include <optional>
+
+#include "converter/kinds.h"
 #include "output/weight_format.h"
 #include "statements/fractional_weights.h"
 
@@ -36,24 +38,23 @@ TEST(FractionalWeightsReview, FiveThousandTaxaInFewStates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ostringstream out, err;
-        const char* argv[] = {"kelvoran", "x"};
-        Converter converter(2, argv, Console{&out, &err});
-        converter.inputType = c.input;
-        converter.fractionalWeights = true;
-        converter.characterCount = 1;
+        std::ostringstream out;
+        Matrix matrix;
+        matrix.characterCount = 1;
         for (const StateRun& run : c.runs) {
             for (int t = 0; t < run.taxa; ++t) {
-                converter.sourceRows[static_cast<std::size_t>(converter.taxonCount++)] = {run.state};
+                matrix.rows.push_back({run.state});
+                matrix.names.push_back("t");
             }
         }
-        ASSERT_EQ(converter.taxonCount, 5000);
-        computeFractionalWeights(converter);
-        EXPECT_TRUE(converter.fractionalWeights);
+        ASSERT_EQ(matrix.taxonCount(), 5000);
+        const std::optional<std::vector<float>> weights =
+            computeFractionalWeights(matrix, c.input == InputType::Binary, {}, out);
+        ASSERT_TRUE(weights.has_value());
         EXPECT_EQ(out.str(), "");
-        ASSERT_EQ(converter.characterWeights.size(), 1u);
-        EXPECT_EQ(converter.characterWeights[0], c.weight);
-        EXPECT_EQ(formatWeight(converter.characterWeights[0]), c.written);
+        ASSERT_EQ(weights->size(), 1u);
+        EXPECT_EQ((*weights)[0], c.weight);
+        EXPECT_EQ(formatWeight((*weights)[0]), c.written);
     }
 }
 

@@ -1,0 +1,194 @@
+#include "converter/conversion.h"
+
+#include <exception>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "converter/exit_request.h"
+#include "input/input_file.h"
+#include "output/output_names.h"
+#include "output/output_stage.h"
+#include "statements/column_map.h"
+#include "statements/fractional_weights.h"
+#include "statements/ordered_recoding.h"
+#include "statements/pooling.h"
+#include "statements/statement_plan.h"
+#include "statements/statement_rows.h"
+#include "statements/unique_reduction.h"
+#include "statements/written_states.h"
+
+namespace kelvoran {
+namespace {
+
+// The files this run writes, in table order.
+std::vector<OutputFormat> filesToWrite(const Options& o) {
+    std::vector<OutputFormat> files;
+    if (o.writes(OutputFormat::Phylip)) files.push_back(OutputFormat::Phylip);
+    if (o.writes(OutputFormat::Nexus)) files.push_back(OutputFormat::Nexus);
+    // A reduced matrix has no CSV file.
+    if (o.writes(OutputFormat::Csv) && !o.uniquePerStatement) files.push_back(OutputFormat::Csv);
+    if (o.writes(OutputFormat::Tnt)) files.push_back(OutputFormat::Tnt);
+    if (o.pool && !o.binOutput) files.push_back(OutputFormat::Weights);
+    return files;
+}
+
+void printList(std::ostream& out, const auto& values) {
+    std::string list;
+    for (auto value : values) {
+        list += std::to_string(value);
+        list += ' ';
+    }
+    out << list << std::endl;
+}
+
+// The source matrix's statements, from counting them to the written files.
+// sourceColumn and ownerCount: the second run of ordered input.
+void convertStatements(const Options& o, const Matrix& m, const std::vector<std::int32_t>* sourceColumn,
+                       std::size_t ownerCount, const Console& console) {
+    std::ostream& out = *console.out;
+    const StatementInput input{m, o.inputType == InputType::Binary, sourceColumn, ownerCount};
+    const int outputTaxa = m.taxonCount() + (o.printOutgroup ? 1 : 0);
+    StateHistograms histograms = countStates(input);
+    const std::int64_t statementCount = countStatements(input, histograms);
+    out << "Output matrix dimensions: characters: " << statementCount << ", taxa: " << outputTaxa << std::endl;
+    out << "Reserving memory for the output matrix" << std::endl;
+    const std::vector<OutputFormat> files = filesToWrite(o);
+    OutputStage outputStage(files, statementCount);
+    out << "Converting..." << std::endl;
+    const StatementColumns columns = layOutStatements(input, std::move(histograms));
+    out << "result header" << std::endl;
+    printList(out, columns.statementEnd);
+    const bool binaryOutput = o.outputType == OutputType::Binary;
+    const std::uint64_t writtenStates = statesWritten(m, columns.plan, binaryOutput);
+    if (o.writes(OutputFormat::Tnt) && (writtenStates >> 32) != 0) {
+        failWith(*console.err, "Error: TNT output holds at most 32 states", exit_code::kRunError);
+    }
+
+    UniqueReduction reduction;
+    if (o.uniquePerStatement) {
+        out << "Count of unique output statements: " << countUniqueStatements(input, columns) << std::endl;
+        out << "Reserving memory for the unique statement matrix" << std::endl;
+        reduction = reduceUniqueStatements(input, columns, out);
+    }
+
+    // Fractional weights are computed where a file takes them: the NEXUS
+    // weights block, or, from the pooled sums, every file of a pooled run and
+    // the TNT file.
+    const bool weightsWanted = o.fractionalWeights && (o.writes(OutputFormat::Nexus) || o.pool || o.writes(OutputFormat::Tnt));
+    std::optional<std::vector<float>> characterWeights;
+    std::ostringstream weightsNotice;
+    auto computeWeights = [&] {
+        characterWeights = computeFractionalWeights(m, input.binaryInput, columns.outgroupStatementCount, weightsNotice);
+    };
+    std::optional<PooledColumns> pooled;
+    if (o.pool) {
+        // The pooled sums need the weights before the weights step reports them.
+        if (weightsWanted) computeWeights();
+        out << "Pooling identical statement columns..." << std::endl;
+        pooled = poolStatements(input, columns, reduction, binaryOutput, characterWeights ? &*characterWeights : nullptr);
+        out << "Count of pooled statement columns: " << pooled->count << std::endl;
+    }
+    out << "Conversion successful. " << std::endl;
+    if (o.fractionalWeights) {
+        if (weightsWanted) {
+            out << "Calculating fractional weights..." << std::endl;
+            if (!o.pool) computeWeights();
+            out << weightsNotice.str() << std::flush;
+        } else {
+            out << "Fractional weights will not be calculated because NEXUS output is not requested." << std::endl;
+        }
+    }
+    if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
+        *console.err << "Warning: CSV output is not written with -mus" << std::endl;
+    }
+    out << "Writing output files..." << std::endl;
+
+    const ColumnSelection* selection = pooled ? &pooled->kept : reduction.keepsAll() ? nullptr : &reduction.kept;
+    ColumnMap columnMap = ColumnMap::fromStatementEnd(columns.statementEnd, selection);
+    if (pooled) {
+        columnMap.weights = ColumnMap::Weights::PerColumn;
+        columnMap.columnWeights = std::move(pooled->weights);
+        columnMap.fractional = characterWeights.has_value();
+    } else if (characterWeights) {
+        columnMap.weights = ColumnMap::Weights::PerCharacter;
+        columnMap.characterWeights = std::move(*characterWeights);
+    }
+    StatementRows fullRows(m, columns.plan, binaryOutput, o.printOutgroup);
+    std::optional<SelectedRows> selectedRows;
+    RowSource* rows = &fullRows;
+    if (selection != nullptr) {
+        selectedRows.emplace(fullRows, *selection, columnMap.columnCount);
+        rows = &*selectedRows;
+    }
+    const std::vector<std::string> names = displayNames(m, o.printOutgroup);
+    outputStage.writeAll(o.inputPath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, writtenStates},
+                         console);
+}
+
+// Ordered input: recoded into binary characters, written to the ".bin" file,
+// and converted from memory in a second run named after that file.
+void convertOrdered(const Options& o, Matrix ordered, const Console& console) {
+    std::ostream& out = *console.out;
+    const std::vector<std::int8_t> highest = highestStates(ordered);
+    const std::int64_t binaryColumns = countRecodedColumns(highest);
+    const int outputTaxa = ordered.taxonCount() + (o.printOutgroup ? 1 : 0);
+    out << "Output matrix dimensions: characters: " << binaryColumns << ", taxa: " << outputTaxa << std::endl;
+    out << "Reserving memory for the output matrix" << std::endl;
+    OutputStage recodedStage({}, binaryColumns, true);
+    out << "Converting ordered multistate to binary..." << std::endl;
+    RecodedMatrix recoded = recodeOrderedMultistate(ordered, highest, {});
+    out << "source column numbers" << std::endl;
+    printList(out, recoded.sourceColumn);
+    out << "Conversion successful. " << std::endl;
+    out << "Writing output files..." << std::endl;
+    // The second run takes the names as the recoded file holds them.
+    recoded.binary.names = namesForCommaFiles(displayNames(ordered, false), *console.err);
+    const std::string binPath = o.inputPath + ".bin";
+    BinaryMatrixRows binaryRows(recoded.binary);
+    recodedStage.writeRecoded(binPath, binaryRows, recoded.binary.names, console);
+
+    const std::size_t orderedCharacters = static_cast<std::size_t>(ordered.characterCount);
+    ordered = Matrix();  // the second run needs only the recoded matrix
+
+    Options second = o;
+    second.inputType = InputType::Binary;
+    second.inputPath = binPath;
+    out << "Source file: " << binPath << std::endl;
+    out << "Source matrix dimensions: characters: " << recoded.binary.characterCount
+        << ", taxa: " << recoded.binary.taxonCount() << std::endl;
+    convertStatements(second, recoded.binary, &recoded.sourceColumn, orderedCharacters, console);
+    out << "Done." << std::endl;
+}
+
+void runStages(const Options& o, const Console& console) {
+    std::ostream& out = *console.out;
+    out << "Source file: " << o.inputPath << std::endl;
+    Matrix m = readMatrix(o, console);
+    out << "Source matrix dimensions: characters: " << m.characterCount << ", taxa: " << m.taxonCount() << std::endl;
+    if (o.inputType == InputType::OrderedMultistate) {
+        convertOrdered(o, std::move(m), console);
+    } else {
+        convertStatements(o, m, nullptr, 0, console);
+    }
+    out << "Done." << std::endl;
+}
+
+}  // namespace
+
+int runConversion(const Options& options, const Console& console) {
+    try {
+        try {
+            runStages(options, console);
+        } catch (const std::exception& error) {
+            // A failure must not pass for a finished run: report it and end
+            // with its own exit code.
+            failWith(*console.err, std::string("Error: ") + error.what(), exit_code::kRunError);
+        }
+    } catch (const ExitRequest& request) {
+        return request.code;
+    }
+    return 0;
+}
+
+}  // namespace kelvoran

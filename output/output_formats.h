@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "converter/options.h"
+#include "output/write_job.h"
+
+namespace kelvoran {
+
+// How a file writes the names of its rows.
+enum class NameRule {
+    Phylip,      // PHYLIP and NEXUS: no blanks or punctuation
+    CommaFile,   // unquoted comma-separated files: no "," or ";"
+    Tnt,         // TNT's own rules
+};
+
+// One output file: the option that asks for it, the suffix added to the
+// input's name, how it names the rows, the buffer it builds lines in and
+// its write function. Adding a format is one row here and one writer.
+struct OutputFormatRow {
+    OutputFormat format;
+    std::string_view option;  // empty: not asked for by an option
+    std::string_view suffix;
+    NameRule names;
+    bool commaRows;           // lines of comma-separated symbols, else name, blank and row
+    void (*write)(const WriteJob&);
+};
+
+// In writing order.
+const std::array<OutputFormatRow, kOutputFormatCount>& outputFormats();
+
+std::optional<OutputFormat> formatOfOption(std::string_view option);
+
+}  // namespace kelvoran

@@ -1,0 +1,71 @@
+#include "output/output_stage.h"
+
+#include <optional>
+
+#include "output/matrix_writers.h"
+#include "output/output_file.h"
+#include "output/output_formats.h"
+#include "output/output_names.h"
+#include "output/row_source.h"
+#include "output/tnt_names.h"
+
+namespace kelvoran {
+
+OutputStage::OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, bool recodedMatrix)
+    : formats_(std::move(formats)) {
+    const std::size_t columns = static_cast<std::size_t>(columnCount);
+    const std::size_t nameAndLineEnd = kNameWidth + 3;
+    if (recodedMatrix) {
+        commaRows_.line.reserve(nameAndLineEnd + 2 * columns);
+        commaRows_.symbols.reserve(columns + 1);
+    }
+    for (OutputFormat format : formats_) {
+        if (outputFormats()[static_cast<std::size_t>(format)].commaRows) {
+            commaRows_.line.reserve(nameAndLineEnd + 2 * columns);
+            commaRows_.symbols.reserve(columns + 1);
+        } else if (format != OutputFormat::Weights) {
+            namedRows_.line.reserve(nameAndLineEnd + columns);
+        }
+    }
+}
+
+void OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& matrix, const Console& console) {
+    // Each rule's names are made once, with their warnings, before the first
+    // file that writes them.
+    std::optional<std::vector<std::string>> phylipNames;
+    std::optional<std::vector<std::string>> commaNames;
+    std::optional<std::vector<std::string>> tntStyleNames;
+    for (OutputFormat format : formats_) {
+        const OutputFormatRow& row = outputFormats()[static_cast<std::size_t>(format)];
+        const std::vector<std::string>* names = nullptr;
+        switch (row.names) {
+            case NameRule::Phylip:
+                if (!phylipNames) phylipNames = namesForOutput(matrix.names, matrix.nexusNames, *console.err);
+                names = &*phylipNames;
+                break;
+            case NameRule::CommaFile:
+                if (!commaNames) commaNames = namesForCommaFiles(matrix.names, *console.err);
+                names = &*commaNames;
+                break;
+            case NameRule::Tnt:
+                if (!tntStyleNames) tntStyleNames = tntNames(matrix.names, *console.err);
+                names = &*tntStyleNames;
+                break;
+        }
+        OutputFile file(console, basePath + std::string(row.suffix));
+        row.write(WriteJob{file, matrix.rows, *names, matrix.columns, matrix.outputType, matrix.writtenStates,
+                           row.commaRows ? commaRows_ : namedRows_, console});
+        file.close();
+    }
+}
+
+void OutputStage::writeRecoded(const std::string& path, RowSource& rows, const std::vector<std::string>& names,
+                               const Console& console) {
+    const std::vector<std::string> written = namesForCommaFiles(names, *console.err);
+    const ColumnMap none;
+    OutputFile file(console, path);
+    writeRecodedMatrix(WriteJob{file, rows, written, none, OutputType::Binary, 0, commaRows_, console});
+    file.close();
+}
+
+}  // namespace kelvoran

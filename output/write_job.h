@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converter/console.h"
+#include "converter/kinds.h"
+#include "statements/column_map.h"
+
+namespace kelvoran {
+
+class OutputFile;
+class RowSource;
+
+// The buffers a writer builds its lines in, reserved at their final width
+// before any file is written, so a matrix too wide for memory fails first.
+struct RowBuffers {
+    std::vector<char> line;
+    std::vector<char> symbols;
+};
+
+// Everything one writer needs for one file.
+struct WriteJob {
+    OutputFile& file;
+    RowSource& rows;
+    const std::vector<std::string>& names;  // one per row, as this format writes them
+    const ColumnMap& columns;
+    OutputType outputType;
+    std::uint64_t writtenStates;  // bit v: state v is written in some column
+    RowBuffers& buffers;
+    const Console& console;
+};
+
+}  // namespace kelvoran
