@@ -1,7 +1,48 @@
 #include "output/tnt_names.h"
 
-namespace kelvoran {
+#include <string_view>
+#include <unordered_set>
 
-std::vector<std::string> tntNames(const std::vector<std::string>& names, std::ostream&) { return names; }
+#include "output/output_names.h"
+
+namespace kelvoran {
+namespace {
+
+constexpr std::string_view kTntSyntax = ";,&";
+
+std::string tntSafeName(const std::string& name) {
+    std::string safe = safeName(name);
+    for (char& c : safe) {
+        if (kTntSyntax.find(c) != std::string_view::npos) c = '_';
+    }
+    if (safe.empty()) safe.assign(1, '_');
+    return safe;
+}
+
+std::string withoutTrailingBlanks(const std::string& name) {
+    const std::size_t end = name.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> tntNames(const std::vector<std::string>& names75, std::ostream& warnings) {
+    std::vector<std::string> names;
+    names.reserve(names75.size());
+    std::unordered_set<std::string> seen;
+    for (const std::string& stored : names75) {
+        const std::string original = withoutTrailingBlanks(stored);
+        std::string written = tntSafeName(stored);
+        if (written != original) {
+            warnings << "Warning: taxon name changed for output: " << original << " -> " << written << '\n';
+        }
+        if (!seen.insert(written).second) {
+            warnings << "Warning: duplicate taxon name in output: " << written << '\n';
+        }
+        names.push_back(std::move(written));
+    }
+    warnings.flush();
+    return names;
+}
 
 }  // namespace kelvoran

@@ -40,15 +40,15 @@ struct ColumnMap {
 // Visits written columns in ascending order and tells each one's block.
 class ColumnCursor {
 public:
-    explicit ColumnCursor(const ColumnMap& map) : map_(map) {}
+    explicit ColumnCursor(const ColumnMap& map) : map_(&map) {}
     // Source character (from 0) of column, which must not be below the last one asked for.
     std::int32_t sourceCharacterOf(std::int64_t column) {
-        while (block_ < map_.blocks.size() && column >= map_.blocks[block_].end) ++block_;
-        return block_ < map_.blocks.size() ? map_.blocks[block_].sourceCharacter : -1;
+        while (block_ < map_->blocks.size() && column >= map_->blocks[block_].end) ++block_;
+        return block_ < map_->blocks.size() ? map_->blocks[block_].sourceCharacter : -1;
     }
 
 private:
-    const ColumnMap& map_;
+    const ColumnMap* map_;
     std::size_t block_ = 0;
 };
 
