@@ -14,9 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/converter.h"
+#include "converter/conversion.h"
+#include "converter/exit_request.h"
+#include "converter/options.h"
 #include "fuzz/fuzz_support.h"
-#include "input/matrix_reader.h"
+#include "input/input_file.h"
+#include "output/output_formats.h"
 #include "statements/ordered_recoding.h"
 #include "statements/statement_plan.h"
 
@@ -40,6 +43,9 @@ std::vector<std::string> argumentsFor(const std::uint8_t* data, const std::strin
         if ((flags >> (bit + 2)) & 1) arguments.push_back(switches[bit]);
     }
     if ((more & 7) == 7) arguments.push_back("-bin");
+    if ((more & 8) != 0) arguments.push_back("-pool");
+    if ((more & 16) != 0) arguments.push_back("-tnt");
+    if ((more & 32) != 0 && (more & 64) != 0) arguments.push_back("-outgroup=t0");
     return arguments;
 }
 
@@ -70,36 +76,45 @@ std::int64_t statementCells(const std::vector<std::string>& arguments) {
     CapturedConsole quiet;
     std::vector<const char*> storage;
     try {
-        Converter probe(static_cast<int>(arguments.size()), argumentVector(arguments, storage), quiet.console());
-        readMatrix(probe);
-        const std::int64_t rows = probe.taxonCount + 1;
-        if (probe.inputType != InputType::OrderedMultistate) return buildStatements(probe, false) * rows;
+        const Options options =
+            parseCommandLine(static_cast<int>(arguments.size()), argumentVector(arguments, storage), quiet.console());
+        const Matrix matrix = readMatrix(options, quiet.console());
+        const std::int64_t rows = matrix.taxonCount() + 1;
+        if (options.inputType != InputType::OrderedMultistate) {
+            const StatementInput input{matrix, options.inputType == InputType::Binary};
+            return countStatements(input, countStates(input)) * rows;
+        }
         // The second run converts the recoded binary columns; a column with
         // n1 ones and n0 zeros yields at most pairs(n1) * n0 statements.
-        RecodedRows recoded(probe);
-        const auto columns = static_cast<std::size_t>(recoded.columnCount());
-        if (static_cast<std::int64_t>(columns) * rows > kMaxCells) return kMaxCells + 1;
-        std::vector<std::int64_t> ones(columns, 0);
-        std::vector<std::int64_t> zeros(columns, 0);
-        std::vector<char> row(columns + 1);
-        for (int r = 0; r < probe.taxonCount; ++r) {
-            recoded.fillRow(r, row.data());
-            for (std::size_t j = 0; j < columns; ++j) {
-                ones[j] += row[j] == '1';
-                zeros[j] += row[j] == '0';
-            }
-        }
+        const std::vector<std::int8_t> highest = highestStates(matrix);
+        if (countRecodedColumns(highest) * rows > kMaxCells) return kMaxCells + 1;
+        const RecodedMatrix recoded = recodeOrderedMultistate(matrix, highest, {});
         std::int64_t total = 0;
-        for (std::size_t j = 0; j < columns; ++j) total += pairs(ones[j]) * zeros[j];
+        for (std::int32_t j = 0; j < recoded.binary.characterCount; ++j) {
+            std::int64_t ones = 0;
+            std::int64_t zeros = 0;
+            for (const auto& row : recoded.binary.rows) {
+                ones += row[static_cast<std::size_t>(j)] == 1;
+                zeros += row[static_cast<std::size_t>(j)] == 0;
+            }
+            total += pairs(ones) * zeros;
+        }
         return total * rows;
     } catch (const ExitRequest&) {
         return -1;
     }
 }
 
+// The number after a report line's label, from its last occurrence.
+long long reported(const std::string& out, const std::string& label) {
+    const std::size_t at = out.rfind(label);
+    KELVORAN_FUZZ_CHECK(at != std::string::npos, "report without " + label);
+    return std::stoll(out.substr(at + label.size()));
+}
+
 // Every line of a PHYLIP file: the header "rows columns", then per row the
 // 75-character name, a blank and the symbols, all ended by CR LF.
-void checkPhylip(const std::string& text, const Converter& converter) {
+void checkPhylip(const std::string& text, const Options& options, const std::string& out) {
     const std::size_t headerEnd = text.find("\r\n");
     KELVORAN_FUZZ_CHECK(headerEnd != std::string::npos, "PHYLIP file without header line");
     const std::string header = text.substr(0, headerEnd);
@@ -107,14 +122,20 @@ void checkPhylip(const std::string& text, const Converter& converter) {
     KELVORAN_FUZZ_CHECK(blank != std::string::npos, "PHYLIP header without blank");
     const long rows = std::stol(header.substr(0, blank));
     const long long columns = std::stoll(header.substr(blank + 1));
-    KELVORAN_FUZZ_CHECK(rows == converter.outputTaxonCount, "PHYLIP row count differs from the taxa");
-    if (!converter.uniquePerStatement) {
-        KELVORAN_FUZZ_CHECK(columns == converter.outputCharacterCount, "PHYLIP columns differ from the count");
+    KELVORAN_FUZZ_CHECK(rows == std::stol(out.substr(out.rfind(", taxa: ") + 8)),
+                        "PHYLIP row count differs from the report");
+    if (!options.uniquePerStatement && !options.pool) {
+        KELVORAN_FUZZ_CHECK(columns == reported(out, "Output matrix dimensions: characters: "),
+                            "PHYLIP columns differ from the count");
+    }
+    if (options.pool) {
+        KELVORAN_FUZZ_CHECK(columns == reported(out, "Count of pooled statement columns: "),
+                            "PHYLIP columns differ from the pooled count");
     }
     const std::size_t lineLength = 75 + 1 + static_cast<std::size_t>(columns) + 2;
     KELVORAN_FUZZ_CHECK(text.size() == headerEnd + 2 + static_cast<std::size_t>(rows) * lineLength,
                         "PHYLIP file size does not match its header");
-    const bool binary = converter.outputType == OutputType::Binary;
+    const bool binary = options.outputType == OutputType::Binary;
     for (long r = 0; r < rows; ++r) {
         const std::size_t start = headerEnd + 2 + static_cast<std::size_t>(r) * lineLength;
         KELVORAN_FUZZ_CHECK(text[start + 75] == ' ', "PHYLIP name not 75 wide");
@@ -129,16 +150,20 @@ void checkPhylip(const std::string& text, const Converter& converter) {
 }
 
 // The files a completed run must leave, named as written into the folder.
-std::vector<std::string> expectedFiles(const Converter& converter) {
+std::vector<std::string> expectedFiles(const Options& options) {
     std::vector<std::string> names;
     std::string stem = "m.txt";
-    if (converter.inputType == InputType::OrderedMultistate) {
+    if (options.inputType == InputType::OrderedMultistate) {
         names.push_back("m.txt.bin");
         stem = "m.txt.bin";
     }
-    if (converter.phylipOutput) names.push_back(stem + ".phy");
-    if (converter.nexusOutput) names.push_back(stem + ".nex");
-    if (converter.csvOutput && !converter.uniquePerStatement) names.push_back(stem + ".result.csv");
+    for (const OutputFormatRow& row : outputFormats()) {
+        const bool written = row.format == OutputFormat::Weights
+                                 ? options.pool && !options.binOutput
+                                 : options.writes(row.format) &&
+                                       !(row.format == OutputFormat::Csv && options.uniquePerStatement);
+        if (written) names.push_back(stem + std::string(row.suffix));
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -162,28 +187,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CapturedConsole captured;
     std::vector<const char*> storage;
+    Options options;
     try {
-        Converter converter(static_cast<int>(arguments.size()), argumentVector(arguments, storage),
-                            captured.console());
-        converter.run();
-
-        const std::string out = captured.out.str();
+        options = parseCommandLine(static_cast<int>(arguments.size()), argumentVector(arguments, storage),
+                                   captured.console());
+    } catch (const ExitRequest& request) {
+        KELVORAN_FUZZ_CHECK(request.code == -2, "command line ended with code " + std::to_string(request.code));
+        folder.clear();
+        return 0;
+    }
+    const int code = runConversion(options, captured.console());
+    const std::string out = captured.out.str();
+    if (code == 0) {
         KELVORAN_FUZZ_CHECK(out.size() >= 6 && out.compare(out.size() - 6, 6, "Done.\n") == 0,
                             "completed run without \"Done.\"");
         std::vector<std::string> written = folder.names();
         written.erase(std::remove(written.begin(), written.end(), "m.txt"), written.end());
         std::sort(written.begin(), written.end());
-        KELVORAN_FUZZ_CHECK(written == expectedFiles(converter), "written files differ from the options");
-        if (converter.phylipOutput && converter.inputType != InputType::OrderedMultistate) {
-            checkPhylip(folder.read("m.txt.phy"), converter);
+        KELVORAN_FUZZ_CHECK(written == expectedFiles(options), "written files differ from the options");
+        if (options.writes(OutputFormat::Phylip) && options.inputType != InputType::OrderedMultistate) {
+            checkPhylip(folder.read("m.txt.phy"), options, out);
         }
-    } catch (const ExitRequest& request) {
-        // Construction rejects with -2, a bad file ends with -3 to -9. A
-        // library exception (-10) or an unwritable file (-11) must not happen
-        // for these small inputs in a private folder.
-        KELVORAN_FUZZ_CHECK(request.code <= -2 && request.code >= -9,
-                            "run ended with code " + std::to_string(request.code) + ": " + captured.err.str());
-        KELVORAN_FUZZ_CHECK(captured.out.str().find("Done.") == std::string::npos, "failed run printed \"Done.\"");
+    } else {
+        // A bad file ends with -3 to -9 or, for NEXUS, -12. A library
+        // exception (-10) or an unwritable file (-11) must not happen for
+        // these small inputs in a private folder, but for TNT's state limit.
+        const bool tntLimit = code == -10 && captured.err.str().find("TNT output holds at most 32 states") !=
+                                                 std::string::npos;
+        KELVORAN_FUZZ_CHECK((code <= -3 && code >= -9) || code == -12 || tntLimit,
+                            "run ended with code " + std::to_string(code) + ": " + captured.err.str());
+        KELVORAN_FUZZ_CHECK(out.find("Done.") == std::string::npos, "failed run printed \"Done.\"");
     }
     folder.clear();
     return 0;

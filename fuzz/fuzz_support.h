@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/converter.h"
+#include "converter/console.h"
+#include "converter/kinds.h"
+#include "input/matrix.h"
 
 namespace kelvoran::fuzz {
 
@@ -82,14 +84,14 @@ private:
     std::string path_;
 };
 
-// Both console streams of a converter, captured.
+// Both console streams of a run, captured.
 struct CapturedConsole {
     std::ostringstream out;
     std::ostringstream err;
     Console console() { return Console{&out, &err}; }
 };
 
-// Builds a converter from an argument list (argument 0 included).
+// An argument vector from a list of arguments (argument 0 included).
 inline const char* const* argumentVector(const std::vector<std::string>& arguments,
                                          std::vector<const char*>& storage) {
     storage.clear();

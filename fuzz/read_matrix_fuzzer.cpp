@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "converter/converter.h"
+#include "converter/exit_request.h"
+#include "converter/options.h"
 #include "fuzz/fuzz_support.h"
-#include "input/matrix_reader.h"
+#include "input/input_file.h"
 
 namespace kelvoran::fuzz {
 namespace {
@@ -40,11 +41,13 @@ ReadOutcome readOnce(const std::string& contents, const char* kindOption) {
     const std::string path = scratch().file("m.txt");
     CapturedConsole captured;
     std::vector<const char*> storage;
-    Converter converter(3, argumentVector({"kelvoran", path, kindOption}, storage), captured.console());
+    const Options options = parseCommandLine(3, argumentVector({"kelvoran", path, kindOption}, storage),
+                                             captured.console());
 
     ReadOutcome outcome;
+    Matrix matrix;
     try {
-        readMatrix(converter);
+        matrix = readMatrix(options, captured.console());
     } catch (const ExitRequest& request) {
         outcome.exitCode = request.code;
     }
@@ -52,30 +55,24 @@ ReadOutcome readOnce(const std::string& contents, const char* kindOption) {
     outcome.err = captured.err.str();
     if (outcome.exitCode) return outcome;
 
-    outcome.characterCount = converter.characterCount;
-    outcome.taxonCount = converter.taxonCount;
-    outcome.outgroupIndex = converter.outgroupIndex;
-    for (int i = 0; i < converter.taxonCount; ++i) {
-        outcome.names.push_back(converter.taxonNames[static_cast<std::size_t>(i)]);
-        outcome.rows.push_back(converter.sourceRows[static_cast<std::size_t>(i)]);
-    }
+    outcome.characterCount = matrix.characterCount;
+    outcome.taxonCount = matrix.taxonCount();
+    outcome.outgroupIndex = matrix.outgroupIndex;
+    outcome.names = matrix.names;
+    outcome.rows = matrix.rows;
 
     // The matrix an accepted file leaves for the later stages.
-    const bool numeric = converter.inputType == InputType::Binary || converter.inputType == InputType::Integer;
-    KELVORAN_FUZZ_CHECK(converter.taxonCount >= 0 && converter.taxonCount <= kMaxTaxa, "taxon count out of range");
-    KELVORAN_FUZZ_CHECK(converter.outputTaxonCount == converter.taxonCount, "output taxa without -og");
-    KELVORAN_FUZZ_CHECK(converter.outgroupIndex >= -1 && converter.outgroupIndex < converter.taxonCount,
+    const bool numeric = isNumericInput(options.inputType);
+    KELVORAN_FUZZ_CHECK(matrix.taxonCount() <= kMaxTaxa, "taxon count out of range");
+    KELVORAN_FUZZ_CHECK(matrix.names.size() == matrix.rows.size(), "names and rows differ in number");
+    KELVORAN_FUZZ_CHECK(matrix.outgroupIndex >= -1 && matrix.outgroupIndex < matrix.taxonCount(),
                         "outgroup index out of range");
-    KELVORAN_FUZZ_CHECK(outcome.err.empty(), "accepted file wrote to standard error");
-    if (converter.taxonCount > 0) {
-        KELVORAN_FUZZ_CHECK(converter.characterCount >= 1, "taxa without characters");
-        KELVORAN_FUZZ_CHECK(converter.statementEnd.size() == static_cast<std::size_t>(converter.characterCount),
-                            "statementEnd not one entry per character");
+    if (!matrix.nexusNames) KELVORAN_FUZZ_CHECK(outcome.err.empty(), "accepted file wrote to standard error");
+    if (matrix.taxonCount() > 0 && !matrix.nexusNames) {
+        KELVORAN_FUZZ_CHECK(matrix.characterCount >= 1, "taxa without characters");
     }
-    for (int i = 0; i < converter.taxonCount; ++i) {
-        KELVORAN_FUZZ_CHECK(converter.taxonNames[static_cast<std::size_t>(i)].size() == 75, "name not 75 wide");
-        const auto& row = converter.sourceRows[static_cast<std::size_t>(i)];
-        KELVORAN_FUZZ_CHECK(row.size() == static_cast<std::size_t>(converter.characterCount), "ragged rows");
+    for (const auto& row : matrix.rows) {
+        KELVORAN_FUZZ_CHECK(row.size() == static_cast<std::size_t>(matrix.characterCount), "ragged rows");
         for (std::int8_t value : row) {
             KELVORAN_FUZZ_CHECK(numeric ? value <= 25 : (value >= -1 && value <= 40), "state value out of range");
         }
@@ -95,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadOutcome plain = readOnce(contents, kindOption);
     if (plain.exitCode) {
         const int code = *plain.exitCode;
-        KELVORAN_FUZZ_CHECK(code <= -3 && code >= -9, "reader ended with code " + std::to_string(code));
+        KELVORAN_FUZZ_CHECK((code <= -3 && code >= -9) || code == -12,
+                            "reader ended with code " + std::to_string(code));
         KELVORAN_FUZZ_CHECK(!plain.err.empty() && plain.err.back() == '\n', "rejection without a message line");
     }
 

@@ -6,7 +6,8 @@ namespace kelvoran {
 
 void SelectedRows::beginPass() {
     full_.beginPass();
-    fullRow_.resize(static_cast<std::size_t>(full_.columnCount()));
+    // One byte more, so that even an empty row has a buffer to point at.
+    fullRow_.resize(static_cast<std::size_t>(full_.columnCount()) + 1);
     refill_ = false;
 }
 

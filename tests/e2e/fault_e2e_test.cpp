@@ -205,17 +205,25 @@ TEST(OutputFaults, AFileCutShortByAFullDiskIsNotLeftBehind) {
         const std::size_t room = (before + failingSize) / 2;
         ASSERT_LT(before, room);
         ASSERT_LT(room, failingSize);
-        RunResult run;
-        {
-            FileSizeLimit limit(room);
-            run = runKelvoran(c.arguments, {{"m.txt", input}});
+        // With and without the file of an earlier run in the way: it stays as
+        // it was, and no temporary file is left beside it.
+        for (bool earlierFile : {false, true}) {
+            SCOPED_TRACE(earlierFile ? "over an earlier file" : "a new file");
+            RunResult run;
+            {
+                FileSizeLimit limit(room);
+                run = runKelvoran(c.arguments, {{"m.txt", input}}, [&](const std::string& folder) {
+                    if (earlierFile) writeFile(folder + "/" + c.failing, "earlier\n");
+                });
+            }
+            EXPECT_EQ(run.exitCode, -11);
+            EXPECT_EQ(run.err, "Cannot write output file: " + c.failing + "\n");
+            EXPECT_FALSE(saysDone(run));
+            std::map<std::string, std::string> completed;
+            for (const std::string& name : c.completedBefore) completed[name] = reference.files.at(name);
+            if (earlierFile) completed[c.failing] = "earlier\n";
+            EXPECT_EQ(run.files, completed);
         }
-        EXPECT_EQ(run.exitCode, -11);
-        EXPECT_EQ(run.err, "Cannot write output file: " + c.failing + "\n");
-        EXPECT_FALSE(saysDone(run));
-        std::map<std::string, std::string> completed;
-        for (const std::string& name : c.completedBefore) completed[name] = reference.files.at(name);
-        EXPECT_EQ(run.files, completed);
     }
 }
 
