@@ -1,5 +1,6 @@
 #include "output/weight_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,10 +77,9 @@ std::string weightText(const ColumnMap& map, std::int64_t column, std::int32_t s
     char text[32];
     if (map.fractional) {
         std::snprintf(text, sizeof text, "%.6g", weight);
-    } else {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(weight));
+        return text;
     }
-    return text;
+    return std::string(text, std::to_chars(text, text + sizeof text, static_cast<long long>(weight)).ptr);
 }
 
 }  // namespace kelvoran
