@@ -52,6 +52,17 @@ CASES = [
     ("5000 taxa 4 GB", "--taxa 5000 --characters 20 --nonzero 0.0008", "", 1, ".phy"),
     ("NEXUS -fw 1 GB", "--taxa 180 --characters 16", "-nex -fw", 1, ".nex"),
     ("CSV 1 GB", "--taxa 180 --characters 8", "-csv", 2, ".result.csv"),
+    # Pooling against the same conversion without it.
+    ("binary 100 x 300", "--taxa 100 --characters 300", "", 1, ".phy"),
+    ("binary 100 x 300 -pool", "--taxa 100 --characters 300", "-pool", 1, ".phy"),
+    ("4 states 114 x 353 -ium -om", "--taxa 114 --characters 353 --states 4 --missing 0.5 --nonzero 0.3",
+     "-ium -om", 1, ".phy"),
+    ("4 states 114 x 353 -ium -om -pool", "--taxa 114 --characters 353 --states 4 --missing 0.5 --nonzero 0.3",
+     "-ium -om -pool", 1, ".phy"),
+    # Ordered input, whose recoded columns repeat statements: -mus against the
+    # same conversion without it (memory above all).
+    ("ordered 6 states -iom", "--taxa 120 --characters 60 --states 6", "-iom", 1, ".bin.phy"),
+    ("ordered 6 states -iom -mus", "--taxa 120 --characters 60 --states 6", "-iom -mus", 1, ".bin.phy"),
     # The statement matrix here is tiny: this case measures the reader.
     ("read 1 GB input (5000 x 100000)", "--taxa 5000 --characters 100000 --nonzero 0 --missing 0.1",
      "", None, ".phy"),

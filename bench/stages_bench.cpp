@@ -175,7 +175,7 @@ void reducedRows(benchmark::State& state) {
     const UniqueReduction reduction = reduceUniqueStatements(run->input(), run->columns, nullStream());
     StatementRows full(run->recoded.binary, run->columns.plan, true, false);
     SelectedRows rows(full, reduction.kept, reduction.keptCount);
-    std::vector<char> buffer(static_cast<std::size_t>(rows.columnCount()) + 1);
+    std::vector<char> buffer(static_cast<std::size_t>(rows.fillWidth()) + 1);
     for (auto _ : state) {
         rows.beginPass();
         for (int r = 0; r < rows.rowCount(); ++r) rows.fillRow(r, buffer.data());

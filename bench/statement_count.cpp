@@ -5,8 +5,8 @@
 //
 //   kelvoran_statement_count FILE [kelvoran options]
 //
-// Reads the file and runs only the count pass. Ordered input ("-iom") is not
-// supported: its count needs the recoding and a second run.
+// Reads the file and runs only the count pass; ordered input ("-iom") is
+// recoded first and counted as its second run would count it.
 
 #include <cstdio>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "bench_converter.h"
 #include "converter/exit_request.h"
 #include "input/input_file.h"
+#include "statements/ordered_recoding.h"
 #include "statements/statement_plan.h"
 
 int main(int argc, char** argv) {
@@ -23,12 +24,12 @@ int main(int argc, char** argv) {
     }
     try {
         const kelvoran::Options options = kelvoran::bench::quietOptions(std::vector<const char*>(argv, argv + argc));
-        if (options.inputType == kelvoran::InputType::OrderedMultistate) {
-            std::fprintf(stderr, "ordered input (-iom) is not supported\n");
-            return 2;
+        kelvoran::Matrix matrix = kelvoran::readMatrix(options, kelvoran::bench::quietConsole());
+        const bool ordered = options.inputType == kelvoran::InputType::OrderedMultistate;
+        if (ordered) {
+            matrix = kelvoran::recodeOrderedMultistate(matrix, kelvoran::highestStates(matrix), matrix.names).binary;
         }
-        const kelvoran::Matrix matrix = kelvoran::readMatrix(options, kelvoran::bench::quietConsole());
-        const kelvoran::StatementInput input{matrix, options.inputType == kelvoran::InputType::Binary};
+        const kelvoran::StatementInput input{matrix, ordered || options.inputType == kelvoran::InputType::Binary};
         const std::int64_t columns = kelvoran::countStatements(input, kelvoran::countStates(input));
         std::printf("%d %lld\n", matrix.taxonCount() + (options.printOutgroup ? 1 : 0),
                     static_cast<long long>(columns));

@@ -1,5 +1,6 @@
 #include "output/row_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "output/output_file.h"
@@ -10,11 +11,13 @@ namespace kelvoran {
 void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::string>& names, int rowCount,
                     char separator, std::vector<char>& line) {
     const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
+    const std::size_t width = static_cast<std::size_t>(rows.fillWidth());
     rows.beginPass();
     for (int r = 0; r < rowCount; ++r) {
         const std::string& name = names[static_cast<std::size_t>(r)];
         const std::size_t head = name.size() + 1;
-        if (line.size() != head + columns + 2) line.resize(head + columns + 2);
+        const std::size_t needed = head + std::max(width, columns + 2);
+        if (line.size() != needed) line.resize(needed);
         std::memcpy(line.data(), name.data(), name.size());
         line[name.size()] = separator;
         // Only the symbols past the name change from row to row; a source
@@ -27,7 +30,7 @@ void writeNamedRows(OutputFile& file, RowSource& rows, const std::vector<std::st
         }
         line[head + columns] = '\r';
         line[head + columns + 1] = '\n';
-        file.write(line.data(), line.size());
+        file.write(line.data(), head + columns + 2);
         file.showProgress(r + 1, rowCount);
     }
 }
@@ -40,7 +43,7 @@ void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::st
     constexpr std::size_t kPieceSymbols = 256 * 1024;
     const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
     const std::size_t piece = columns < kPieceSymbols ? columns : kPieceSymbols;
-    symbols.resize(columns + 1);
+    symbols.resize(static_cast<std::size_t>(rows.fillWidth()) + 1);
     rows.beginPass();
     for (int r = 0; r < rowCount; ++r) {
         const std::string& name = names[static_cast<std::size_t>(r)];

@@ -104,7 +104,7 @@ void writeRows(const std::function<void(std::string_view)>& write, RowSource& ro
     const std::size_t piece = std::min(columns, kPieceSymbols);
     // The source may rewrite only the cells that change from row to row, so
     // its buffer keeps our symbols; TNT's go into the line buffer.
-    std::vector<char> symbols(columns + 1);
+    std::vector<char> symbols(static_cast<std::size_t>(rows.fillWidth()) + 1);
     std::vector<char> line;
     rows.beginPass();
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -161,7 +161,7 @@ void writeTnt(const std::function<void(std::string_view)>& write, RowSource& row
     }
     const SymbolTable table = tntSymbolTable();
     if (stateCount <= 0) {
-        std::vector<char> symbols(static_cast<std::size_t>(columns) + 1);
+        std::vector<char> symbols(static_cast<std::size_t>(rows.fillWidth()) + 1);
         stateCount = countStates(rows, symbols, table);
     }
     if (stateCount > kTntMaxStates) throw std::invalid_argument("TNT output: more than 32 states");

@@ -36,15 +36,16 @@ public:
         : full_(full), selection_(selection), selectedCount_(selectedCount) {}
     int rowCount() const override { return full_.rowCount(); }
     std::int64_t columnCount() const override { return selectedCount_; }
-    void beginPass() override;
+    // The full row is built in the destination and the selected columns are
+    // moved to its front, so no second row of the full width is held.
+    std::int64_t fillWidth() const override { return full_.fillWidth(); }
+    void beginPass() override { full_.beginPass(); }
     void fillRow(int r, char* destination) override;
 
 private:
     RowSource& full_;
     const ColumnSelection& selection_;
     std::int64_t selectedCount_;
-    std::vector<char> fullRow_;
-    bool refill_ = false;
 };
 
 }  // namespace kelvoran

@@ -134,10 +134,11 @@ std::vector<std::string> allRows(RowSource& source) {
     std::vector<std::string> rows;
     source.beginPass();
     for (int r = 0; r < source.rowCount(); ++r) {
-        // Filled with a byte no symbol uses, so an unwritten cell shows.
-        std::string row(static_cast<std::size_t>(source.columnCount()), '#');
+        // Filled with a byte no symbol uses, so an unwritten cell shows. The
+        // source may use all of fillWidth(); the row is what it leaves in front.
+        std::string row(static_cast<std::size_t>(source.fillWidth()), '#');
         source.fillRow(r, row.data());
-        rows.push_back(row);
+        rows.push_back(row.substr(0, static_cast<std::size_t>(source.columnCount())));
     }
     return rows;
 }
@@ -147,7 +148,7 @@ std::vector<std::string> allRows(RowSource& source) {
 std::vector<std::string> rowsInOneBuffer(RowSource& source) {
     std::vector<std::string> rows;
     // A byte no symbol uses, so a cell the refill leaves stale shows.
-    std::string buffer(static_cast<std::size_t>(source.columnCount()), '#');
+    std::string buffer(static_cast<std::size_t>(source.fillWidth()), '#');
     source.beginPass();
     for (int r = 0; r < source.rowCount(); ++r) {
         if (r == 0) {
@@ -155,7 +156,7 @@ std::vector<std::string> rowsInOneBuffer(RowSource& source) {
         } else {
             source.refillRow(r, buffer.data());
         }
-        rows.push_back(buffer);
+        rows.push_back(buffer.substr(0, static_cast<std::size_t>(source.columnCount())));
     }
     return rows;
 }
