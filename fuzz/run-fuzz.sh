@@ -4,7 +4,7 @@
 #
 # Usage: fuzz/run-fuzz.sh [seconds] [build folder]
 # Environment:
-#   FUZZ_TARGETS      targets to run (default "read_matrix convert")
+#   FUZZ_TARGETS      targets to run (default "read_matrix convert nexus_reader")
 #   FUZZ_ASAN         ON (default) for AddressSanitizer + UBSan, OFF for UBSan
 #                     alone, which runs several times faster
 #   FUZZ_EXTRA_ARGS   further libFuzzer flags, e.g. "-jobs=2"
@@ -15,7 +15,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 seconds="${1:-30}"
 build="${2:-$here/../build-fuzz}"
-targets="${FUZZ_TARGETS:-read_matrix convert}"
+targets="${FUZZ_TARGETS:-read_matrix convert nexus_reader}"
 
 CXX="${FUZZ_CXX:-clang++}" cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DKELVORAN_FUZZ_ASAN="${FUZZ_ASAN:-ON}" >/dev/null

@@ -1,11 +1,545 @@
 #include "input/nexus_reader.h"
 
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 #include "converter/exit_request.h"
+#include "converter/kinds.h"
+#include "input/matrix.h"
+#include "input/nexus_matrix.h"
+#include "input/nexus_symbols.h"
+#include "input/nexus_tokenizer.h"
 
 namespace kelvoran {
+namespace {
 
-Matrix readNexusMatrix(TextModeFile&, InputType, const Console& console) {
-    failWith(*console.err, "Cannot read NEXUS file: not supported yet (line 1, column 1)", exit_code::kCannotReadNexus);
+constexpr std::int64_t kMaxCharacters = 100000;
+
+struct TaxaBlock {
+    std::vector<std::string> labels;
+    std::vector<std::string> keys;
+};
+
+// A range of characters of a MIXED datatype; `last` -1 stands for ".".
+struct CharacterRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::int64_t step = 1;
+};
+struct MixedPart {
+    NexusDatatype datatype;
+    std::vector<CharacterRange> ranges;
+};
+
+// What DIMENSIONS and FORMAT of a DATA or CHARACTERS block said.
+struct CharactersSettings {
+    std::optional<std::int64_t> taxonCount;
+    std::optional<std::int64_t> characterCount;
+    bool newTaxa = false;
+    NexusDatatype datatype = NexusDatatype::Standard;
+    std::vector<MixedPart> mixed;
+    NexusPosition datatypePosition;
+    NexusSymbolSettings symbols;
+    bool interleaved = false;
+    bool labels = true;
+};
+
+class NexusFileReader {
+public:
+    NexusFileReader(TextModeFile& file, InputType kind, const Console& console)
+        : tokenizer_(file, *console.err), kind_(kind), err_(*console.err) {}
+
+    Matrix read() {
+        const NexusToken& header = tokenizer_.next();
+        if (!header.is("#NEXUS")) tokenizer_.fail("the file does not start with #NEXUS", header.position);
+        for (;;) {
+            const NexusToken& token = tokenizer_.next();
+            if (token.atEnd) break;
+            if (!token.is("BEGIN")) {
+                tokenizer_.fail("expected BEGIN, found " + token.quotedForMessage(), token.position);
+            }
+            const NexusToken blockName = tokenizer_.next();
+            if (blockName.atEnd || blockName.punctuation) {
+                tokenizer_.fail("expected a block name after BEGIN, found " + blockName.quotedForMessage(),
+                                blockName.position);
+            }
+            expectPunctuation(';', "after BEGIN " + blockName.text);
+            if (blockName.is("TAXA") && !taxa_ && !matrix_) {
+                readTaxaBlock();
+            } else if (blockName.is("DATA") || blockName.is("CHARACTERS")) {
+                if (!matrix_) {
+                    readCharactersBlock(blockName);
+                } else {
+                    if (!warnedSecondBlock_) err_ << "Warning: only the first characters block is read" << std::endl;
+                    warnedSecondBlock_ = true;
+                    skipBlock(blockName);
+                }
+            } else {
+                skipBlock(blockName);
+            }
+        }
+        if (!matrix_) tokenizer_.fail("no DATA or CHARACTERS block", tokenizer_.position());
+        return std::move(*matrix_);
+    }
+
+private:
+    // ---- tokens ----
+
+    void expectPunctuation(char c, const std::string& where) {
+        const NexusToken& token = tokenizer_.next();
+        if (!token.isPunctuation(c)) {
+            tokenizer_.fail("expected '" + std::string(1, c) + "' " + where + ", found " + token.quotedForMessage(),
+                            token.position);
+        }
+    }
+
+    // A command name, or nothing for an empty command (";"). Ends the run
+    // when the file ends inside a block.
+    std::optional<NexusToken> nextCommand(const NexusToken& block) {
+        const NexusToken& token = tokenizer_.next();
+        if (token.atEnd) tokenizer_.fail("block " + block.text + " has no END", token.position);
+        if (token.isPunctuation(';')) return std::nullopt;
+        return token;
+    }
+
+    static bool isEnd(const NexusToken& command) { return command.is("END") || command.is("ENDBLOCK"); }
+
+    // Steps over the rest of a command, its ";" included.
+    void skipCommand(const NexusToken& command) {
+        for (;;) {
+            const NexusToken& token = tokenizer_.next();
+            if (token.atEnd) tokenizer_.fail("command " + command.text + " has no ';'", command.position);
+            if (token.isPunctuation(';')) return;
+        }
+    }
+
+    // A non-negative whole number. Numbers too large for any limit saturate.
+    std::int64_t readNumber(const std::string& what) {
+        const NexusToken& token = tokenizer_.next();
+        bool digits = !token.text.empty() && !token.quoted && !token.punctuation;
+        std::int64_t value = 0;
+        for (char c : token.text) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            if (value < 1000000000000LL) value = value * 10 + (c - '0');
+        }
+        if (!digits) tokenizer_.fail("expected a number for " + what + ", found " + token.quotedForMessage(), token.position);
+        return value;
+    }
+
+    std::int64_t readCount(const std::string& what) {
+        expectPunctuation('=', "after " + what);
+        const std::int64_t value = readNumber(what);
+        if (value == 0) tokenizer_.fail(what + " must be at least 1", tokenizer_.current().position);
+        return value;
+    }
+
+    void checkTaxonCount(std::int64_t count) {
+        if (count > kMaxTaxa) {
+            std::string written = tokenizer_.current().text;
+            while (written.size() > 1 && written[0] == '0') written.erase(0, 1);
+            failWith(err_, "Too many taxa: " + written + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa),
+                     exit_code::kTooManyTaxa);
+        }
+    }
+
+    void checkCharacterCount(std::int64_t count) {
+        if (count > kMaxCharacters) {
+            failWith(err_, "Taxon is longer than allowed maximum of 100000 symbols", exit_code::kLineTooLong);
+        }
+    }
+
+    // ---- TAXA ----
+
+    void readTaxaBlock() {
+        const NexusToken block = tokenizer_.current();
+        std::optional<std::int64_t> taxonCount;
+        TaxaBlock taxa;
+        bool haveLabels = false;
+        std::unordered_set<std::string> seen;
+        for (;;) {
+            const std::optional<NexusToken> command = nextCommand(block);
+            if (!command) continue;
+            if (isEnd(*command)) {
+                expectPunctuation(';', "after END");
+                if (!haveLabels) tokenizer_.fail("the TAXA block has no TAXLABELS", command->position);
+                taxa_ = std::move(taxa);
+                return;
+            }
+            if (command->is("DIMENSIONS")) {
+                const NexusToken& word = tokenizer_.next();
+                if (!word.is("NTAX")) tokenizer_.fail("expected NTAX in DIMENSIONS, found " + word.quotedForMessage(), word.position);
+                taxonCount = readCount("NTAX");
+                checkTaxonCount(*taxonCount);
+                expectPunctuation(';', "after DIMENSIONS");
+            } else if (command->is("TAXLABELS")) {
+                if (!taxonCount) tokenizer_.fail("TAXLABELS before DIMENSIONS NTAX", command->position);
+                haveLabels = true;
+                for (;;) {
+                    const NexusToken& label = tokenizer_.next();
+                    if (label.isPunctuation(';')) break;
+                    if (label.atEnd || label.punctuation || label.truncated) {
+                        tokenizer_.fail("expected a taxon label, found " + label.quotedForMessage(), label.position);
+                    }
+                    if (static_cast<std::int64_t>(taxa.labels.size()) == *taxonCount) {
+                        tokenizer_.fail("TAXLABELS lists more than NTAX labels", label.position);
+                    }
+                    std::string key = nexusNameKey(label.text);
+                    if (!seen.insert(key).second) tokenizer_.fail("taxon label " + label.quotedForMessage() + " is listed twice", label.position);
+                    taxa.labels.push_back(label.text);
+                    taxa.keys.push_back(std::move(key));
+                }
+                if (static_cast<std::int64_t>(taxa.labels.size()) != *taxonCount) {
+                    tokenizer_.fail("TAXLABELS lists " + std::to_string(taxa.labels.size()) + " labels, NTAX is " +
+                                        std::to_string(*taxonCount),
+                                    tokenizer_.current().position);
+                }
+            } else {
+                skipCommand(*command);
+            }
+        }
+    }
+
+    // ---- DATA and CHARACTERS ----
+
+    void readCharactersBlock(const NexusToken& block) {
+        CharactersSettings settings;
+        for (;;) {
+            const std::optional<NexusToken> command = nextCommand(block);
+            if (!command) continue;
+            if (isEnd(*command)) {
+                if (!matrix_) tokenizer_.fail("block " + block.text + " has no MATRIX", command->position);
+                expectPunctuation(';', "after END");
+                return;
+            }
+            if (matrix_) {
+                // Commands after MATRIX change nothing we read; names of
+                // characters and states are skipped as before it.
+            }
+            if (command->is("DIMENSIONS")) {
+                readDimensions(settings);
+            } else if (command->is("FORMAT")) {
+                readFormat(settings);
+            } else if (command->is("MATRIX")) {
+                if (matrix_) tokenizer_.fail("a second MATRIX in one block", command->position);
+                readMatrix(settings, command->position);
+            } else if (command->is("TITLE") || command->is("LINK") || command->is("CHARLABELS") ||
+                       command->is("CHARSTATELABELS") || command->is("STATELABELS")) {
+                skipCommand(*command);
+            } else {
+                tokenizer_.fail("command " + command->quotedForMessage() + " in a " + block.text +
+                                    " block is not supported",
+                                command->position);
+            }
+        }
+    }
+
+    void readDimensions(CharactersSettings& settings) {
+        for (;;) {
+            const NexusToken word = tokenizer_.next();
+            if (word.isPunctuation(';')) return;
+            if (word.is("NEWTAXA")) {
+                settings.newTaxa = true;
+            } else if (word.is("NTAX")) {
+                settings.taxonCount = readCount("NTAX");
+                checkTaxonCount(*settings.taxonCount);
+            } else if (word.is("NCHAR")) {
+                settings.characterCount = readCount("NCHAR");
+                checkCharacterCount(*settings.characterCount);
+            } else {
+                tokenizer_.fail("DIMENSIONS " + word.quotedForMessage() + " is not supported", word.position);
+            }
+        }
+    }
+
+    // A one-character value such as MISSING=?.
+    char readFormatCharacter(const std::string& what) {
+        expectPunctuation('=', "after " + what);
+        const NexusToken& value = tokenizer_.next();
+        if (value.atEnd || value.text.size() != 1 || value.isPunctuation(';')) {
+            tokenizer_.fail(what + " must be one character, found " + value.quotedForMessage(), value.position);
+        }
+        return value.text[0];
+    }
+
+    // YES or NO after an optional "=" (INTERLEAVE, LABELS); true without one.
+    bool readOptionalSwitch(const std::string& what) {
+        const NexusToken& next = tokenizer_.next();
+        if (!next.isPunctuation('=')) {
+            tokenizer_.putBack();
+            return true;
+        }
+        const NexusToken& value = tokenizer_.next();
+        if (value.is("YES") || value.is("LEFT")) return true;
+        if (value.is("NO")) return false;
+        tokenizer_.fail(what + "=" + value.text + " is not supported", value.position);
+    }
+
+    void readFormat(CharactersSettings& settings) {
+        for (;;) {
+            const NexusToken word = tokenizer_.next();
+            if (word.isPunctuation(';')) return;
+            if (word.atEnd) tokenizer_.fail("FORMAT has no ';'", word.position);
+            if (word.is("DATATYPE")) {
+                readDatatype(settings);
+            } else if (word.is("RESPECTCASE")) {
+                settings.symbols.respectCase = true;
+            } else if (word.is("MISSING")) {
+                settings.symbols.missing = readFormatCharacter("MISSING");
+            } else if (word.is("GAP")) {
+                settings.symbols.gap = readFormatCharacter("GAP");
+            } else if (word.is("MATCHCHAR")) {
+                settings.symbols.matchChar = readFormatCharacter("MATCHCHAR");
+            } else if (word.is("SYMBOLS")) {
+                settings.symbols.symbols = readSymbols();
+            } else if (word.is("INTERLEAVE")) {
+                settings.interleaved = readOptionalSwitch("INTERLEAVE");
+            } else if (word.is("LABELS")) {
+                settings.labels = readOptionalSwitch("LABELS");
+            } else if (word.is("NOLABELS")) {
+                settings.labels = false;
+            } else if (word.is("NOTOKENS")) {
+                // The default for the datatypes read here.
+            } else {
+                tokenizer_.fail("FORMAT " + word.quotedForMessage() + " is not supported", word.position);
+            }
+        }
+    }
+
+    void readDatatype(CharactersSettings& settings) {
+        expectPunctuation('=', "after DATATYPE");
+        const NexusToken name = tokenizer_.next();
+        settings.datatypePosition = name.position;
+        settings.mixed.clear();
+        if (name.is("MIXED")) {
+            readMixedParts(settings);
+            return;
+        }
+        const std::optional<NexusDatatype> datatype = name.quoted ? std::nullopt : nexusDatatypeNamed(name.text);
+        if (!datatype) tokenizer_.fail("DATATYPE=" + name.text + " is not supported", name.position);
+        settings.datatype = *datatype;
+    }
+
+    // MIXED(kind:ranges, kind:ranges, ...), a range being "n", "n-m" or
+    // "n-." with an optional "\step".
+    void readMixedParts(CharactersSettings& settings) {
+        expectPunctuation('(', "after MIXED");
+        for (;;) {
+            const NexusToken kindName = tokenizer_.next();
+            const std::optional<NexusDatatype> datatype =
+                kindName.quoted || kindName.punctuation ? std::nullopt : nexusDatatypeNamed(kindName.text);
+            if (!datatype) tokenizer_.fail("MIXED datatype " + kindName.quotedForMessage() + " is not supported", kindName.position);
+            expectPunctuation(':', "after a MIXED datatype");
+            MixedPart part{*datatype, {}};
+            for (;;) {
+                const NexusToken& token = tokenizer_.next();
+                if (token.isPunctuation(',') || token.isPunctuation(')')) {
+                    if (part.ranges.empty()) tokenizer_.fail("MIXED datatype without characters", token.position);
+                    const bool last = token.isPunctuation(')');
+                    settings.mixed.push_back(std::move(part));
+                    if (last) return;
+                    break;
+                }
+                tokenizer_.putBack();
+                CharacterRange range;
+                range.first = range.last = readNumber("a MIXED range");
+                if (tokenizer_.next().isPunctuation('-')) {
+                    const NexusToken& end = tokenizer_.next();
+                    if (end.is(".")) {
+                        range.last = -1;
+                    } else {
+                        tokenizer_.putBack();
+                        range.last = readNumber("a MIXED range");
+                    }
+                } else {
+                    tokenizer_.putBack();
+                }
+                if (tokenizer_.next().isPunctuation('\\')) {
+                    range.step = readNumber("a MIXED range step");
+                } else {
+                    tokenizer_.putBack();
+                }
+                if (range.first == 0 || range.step == 0 || (range.last != -1 && range.last < range.first)) {
+                    tokenizer_.fail("bad MIXED range", tokenizer_.current().position);
+                }
+                part.ranges.push_back(range);
+            }
+        }
+    }
+
+    // SYMBOLS="0 1 2", SYMBOLS="012" or SYMBOLS=abc; "a~d" lists a to d.
+    std::string readSymbols() {
+        expectPunctuation('=', "after SYMBOLS");
+        tokenizer_.skipBlanksAndComments();
+        std::string written;
+        const NexusPosition at = tokenizer_.position();
+        if (tokenizer_.peekChar() == '"') {
+            written = tokenizer_.readDoubleQuoted();
+        } else {
+            const NexusToken& token = tokenizer_.next();
+            if (token.atEnd || token.isPunctuation(';') || token.truncated) {
+                tokenizer_.fail("expected the symbols after SYMBOLS=, found " + token.quotedForMessage(), token.position);
+            }
+            written = token.text;
+        }
+        std::string compact;
+        for (char c : written) {
+            if (!NexusTokenizer::isBlank(static_cast<unsigned char>(c))) compact += c;
+        }
+        std::string symbols;
+        for (std::size_t i = 0; i < compact.size(); ++i) {
+            if (compact[i] == '~' && !symbols.empty() && i + 1 < compact.size()) {
+                const char from = symbols.back();
+                const char to = compact[++i];
+                const bool sameClass = (std::isdigit(static_cast<unsigned char>(from)) && std::isdigit(static_cast<unsigned char>(to))) ||
+                                       (std::isupper(static_cast<unsigned char>(from)) && std::isupper(static_cast<unsigned char>(to))) ||
+                                       (std::islower(static_cast<unsigned char>(from)) && std::islower(static_cast<unsigned char>(to)));
+                if (!sameClass || to < from) tokenizer_.fail("bad symbol range in SYMBOLS", at);
+                for (char c = static_cast<char>(from + 1); c <= to; ++c) symbols += c;
+            } else {
+                symbols += compact[i];
+            }
+        }
+        return symbols;
+    }
+
+    CellDecoder buildDecoder(const CharactersSettings& settings, std::int32_t characterCount, NexusPosition at) {
+        auto tableFor = [&](NexusDatatype datatype, bool userSymbolsApply) {
+            CellTableOrProblem built = buildCellTable(datatype, settings.symbols, kind_, userSymbolsApply);
+            if (!built.problem.empty()) tokenizer_.fail(built.problem, at);
+            return built.table;
+        };
+        if (settings.mixed.empty()) return CellDecoder(tableFor(settings.datatype, true));
+
+        // Declared SYMBOLS belong to the standard parts of MIXED data; the
+        // molecular parts keep their own.
+        constexpr std::uint8_t kUnassigned = 255;
+        std::vector<CellTable> tables;
+        std::vector<std::uint8_t> tableOfCharacter(static_cast<std::size_t>(characterCount), kUnassigned);
+        for (const MixedPart& part : settings.mixed) {
+            const auto table = static_cast<std::uint8_t>(tables.size());
+            tables.push_back(tableFor(part.datatype, part.datatype == NexusDatatype::Standard));
+            for (const CharacterRange& range : part.ranges) {
+                const std::int64_t last = range.last == -1 ? characterCount : range.last;
+                if (last > characterCount) {
+                    tokenizer_.fail("MIXED range beyond NCHAR=" + std::to_string(characterCount), settings.datatypePosition);
+                }
+                for (std::int64_t c = range.first; c <= last; c += range.step) {
+                    std::uint8_t& slot = tableOfCharacter[static_cast<std::size_t>(c - 1)];
+                    if (slot != kUnassigned) {
+                        tokenizer_.fail("character " + std::to_string(c) + " has two MIXED datatypes", settings.datatypePosition);
+                    }
+                    slot = table;
+                }
+            }
+        }
+        for (std::size_t c = 0; c < tableOfCharacter.size(); ++c) {
+            if (tableOfCharacter[c] == kUnassigned) {
+                tokenizer_.fail("character " + std::to_string(c + 1) + " has no MIXED datatype", settings.datatypePosition);
+            }
+        }
+        return CellDecoder(std::move(tables), std::move(tableOfCharacter));
+    }
+
+    void readMatrix(const CharactersSettings& settings, NexusPosition at) {
+        if (!settings.characterCount) tokenizer_.fail("MATRIX before DIMENSIONS NCHAR", at);
+        const bool useTaxa = taxa_ && !settings.newTaxa;
+        NexusMatrixLayout layout;
+        layout.characterCount = static_cast<std::int32_t>(*settings.characterCount);
+        layout.interleaved = settings.interleaved;
+        layout.labels = settings.labels;
+        if (useTaxa) {
+            const auto available = static_cast<std::int64_t>(taxa_->labels.size());
+            if (settings.taxonCount && *settings.taxonCount > available) {
+                tokenizer_.fail("NTAX=" + std::to_string(*settings.taxonCount) + " is more than the " +
+                                    std::to_string(available) + " taxa of the TAXA block",
+                                at);
+            }
+            layout.rowCount = static_cast<std::int32_t>(settings.taxonCount.value_or(available));
+            layout.taxonKeys = &taxa_->keys;
+        } else {
+            if (!settings.taxonCount) tokenizer_.fail("MATRIX before DIMENSIONS NTAX", at);
+            if (!settings.labels) tokenizer_.fail("a MATRIX without labels needs a TAXA block", at);
+            layout.rowCount = static_cast<std::int32_t>(*settings.taxonCount);
+        }
+        const CellDecoder decoder = buildDecoder(settings, layout.characterCount, at);
+        NexusMatrixCells cells = readNexusMatrixCells(tokenizer_, layout, decoder, err_);
+
+        Matrix matrix;
+        matrix.characterCount = layout.characterCount;
+        matrix.outgroupIndex = -1;
+        matrix.nexusNames = true;
+        matrix.rows = std::move(cells.rows);
+        if (useTaxa) {
+            for (std::int32_t index : cells.taxonIndices) matrix.names.push_back(taxa_->labels[static_cast<std::size_t>(index)]);
+        } else {
+            matrix.names = std::move(cells.names);
+        }
+        const MissingCellCounts& missing = cells.missing;
+        if (missing.total() > 0) {
+            err_ << "Warning: " << missing.total() << " cells read as missing: " << missing.gaps << " gaps, "
+                 << missing.polymorphic << " polymorphic, " << missing.uncertain << " uncertain" << std::endl;
+        }
+        matrix_ = std::move(matrix);
+    }
+
+    // ---- other blocks ----
+
+    // Steps over a block, watching for declarations of ordered characters:
+    // "CTYPE ord: 1-3", "TYPESET * x = ord: 2 5", "OPTIONS DEFTYPE=ord".
+    void skipBlock(const NexusToken& block) {
+        for (;;) {
+            const std::optional<NexusToken> command = nextCommand(block);
+            if (!command) continue;
+            if (isEnd(*command)) {
+                expectPunctuation(';', "after END");
+                return;
+            }
+            const bool typeCommand = command->is("CTYPE") || command->is("TYPESET");
+            const bool options = command->is("OPTIONS");
+            bool previousWasOrdered = false;
+            bool previousWasDeftypeEquals = false;
+            bool previousWasDeftype = false;
+            for (;;) {
+                const NexusToken& token = tokenizer_.next();
+                if (token.atEnd) tokenizer_.fail("command " + command->text + " has no ';'", command->position);
+                if (token.isPunctuation(';')) break;
+                const bool ordered = token.is("ORD") || token.is("ORDERED");
+                if (typeCommand && previousWasOrdered && token.isPunctuation(':')) noteOrderedCharacters();
+                if (options && previousWasDeftypeEquals && ordered) noteOrderedCharacters();
+                previousWasDeftypeEquals = previousWasDeftype && token.isPunctuation('=');
+                previousWasDeftype = token.is("DEFTYPE");
+                previousWasOrdered = ordered;
+            }
+        }
+    }
+
+    void noteOrderedCharacters() {
+        if (!warnedOrdered_) {
+            err_ << "Warning: ordered characters declared in the file are not used; every character is read as the "
+                    "input kind says"
+                 << std::endl;
+        }
+        warnedOrdered_ = true;
+    }
+
+    NexusTokenizer tokenizer_;
+    InputType kind_;
+    std::ostream& err_;
+    std::optional<TaxaBlock> taxa_;
+    std::optional<Matrix> matrix_;
+    bool warnedSecondBlock_ = false;
+    bool warnedOrdered_ = false;
+};
+
+}  // namespace
+
+Matrix readNexusMatrix(TextModeFile& file, InputType kind, const Console& console) {
+    return NexusFileReader(file, kind, console).read();
 }
 
 }  // namespace kelvoran

@@ -1,0 +1,149 @@
+#include "input/nexus_symbols.h"
+
+#include "converter/exit_request.h"
+#include "converter/kinds.h"
+#include "input/matrix.h"
+#include "input/nexus_tokenizer.h"
+#include "input/state_decoding.h"
+
+namespace kelvoran {
+namespace {
+
+constexpr std::int16_t kLargestNumericState = 25;
+
+char otherCase(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c;
+}
+
+std::string_view predefinedSymbols(NexusDatatype datatype) {
+    switch (datatype) {
+        case NexusDatatype::Standard: return "01";
+        case NexusDatatype::Dna:
+        case NexusDatatype::Nucleotide: return "ACGT";
+        case NexusDatatype::Rna: return "ACGU";
+        case NexusDatatype::Protein: return "ACDEFGHIKLMNPQRSTVWY*";
+    }
+    return "";
+}
+
+// Ambiguity codes: each stands for a set of states, so a cell holding one is
+// an uncertain cell.
+std::string_view ambiguityCodes(NexusDatatype datatype) {
+    switch (datatype) {
+        case NexusDatatype::Standard: return "";
+        case NexusDatatype::Dna:
+        case NexusDatatype::Rna:
+        case NexusDatatype::Nucleotide: return "RYMKSWHBVDNX";
+        case NexusDatatype::Protein: return "BZX";
+    }
+    return "";
+}
+
+// Bytes that mean something of their own in a matrix and so cannot be symbols.
+bool reservedInMatrix(char c) {
+    const int byte = static_cast<unsigned char>(c);
+    return NexusTokenizer::isBlank(byte) || NexusTokenizer::isControl(byte) || c == '(' || c == ')' || c == '{' ||
+           c == '}' || c == '[' || c == ']' || c == ';';
+}
+
+}  // namespace
+
+std::optional<NexusDatatype> nexusDatatypeNamed(std::string_view word) {
+    std::string lower;
+    for (char c : word) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower == "standard") return NexusDatatype::Standard;
+    if (lower == "dna") return NexusDatatype::Dna;
+    if (lower == "rna") return NexusDatatype::Rna;
+    if (lower == "nucleotide") return NexusDatatype::Nucleotide;
+    if (lower == "protein") return NexusDatatype::Protein;
+    return std::nullopt;
+}
+
+CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSettings& settings, InputType kind,
+                                  bool userSymbolsApply) {
+    CellTableOrProblem result;
+    CellTable& table = result.table;
+    table.code.fill(CellTable::kUndeclared);
+    table.declared.fill('\0');
+
+    // Standard data takes the declared symbols instead of 0 1; the molecular
+    // types add them to their own.
+    std::string states;
+    if (datatype == NexusDatatype::Standard && userSymbolsApply && !settings.symbols.empty()) {
+        states = settings.symbols;
+    } else {
+        states = predefinedSymbols(datatype);
+        if (userSymbolsApply) states += settings.symbols;
+    }
+
+    // What each byte was declared as, so that no byte is declared twice over.
+    enum class Role : std::uint8_t { None, FormatCharacter, State, Ambiguity };
+    std::array<Role, 256> role{};
+    auto roleOf = [&](char c) -> Role& { return role[static_cast<unsigned char>(c)]; };
+    auto claim = [&](char c, std::int16_t code, Role as, const char* what) {
+        if (reservedInMatrix(c)) {
+            result.problem = std::string(what) + " '" + describeByte(static_cast<unsigned char>(c)) +
+                             "' cannot be used in a matrix";
+            return false;
+        }
+        if (roleOf(c) != Role::None) {
+            result.problem = std::string(what) + " '" + std::string(1, c) + "' is declared twice over";
+            return false;
+        }
+        roleOf(c) = as;
+        table.code[static_cast<unsigned char>(c)] = code;
+        table.declared[static_cast<unsigned char>(c)] = c;
+        return true;
+    };
+
+    if (!claim(settings.missing, CellTable::kMissing, Role::FormatCharacter, "MISSING")) return result;
+    if (settings.gap && !claim(*settings.gap, CellTable::kGap, Role::FormatCharacter, "GAP")) return result;
+    if (settings.matchChar && !claim(*settings.matchChar, CellTable::kMatch, Role::FormatCharacter, "MATCHCHAR")) {
+        return result;
+    }
+
+    const SymbolValues symbolValues = buildSymbolValues(kStateSymbols);
+    std::int16_t index = 0;
+    for (char symbol : states) {
+        if (roleOf(symbol) == Role::State) continue;  // listed twice: the first place counts
+        std::int16_t code;
+        if (isNumericInput(kind)) {
+            code = index > kLargestNumericState ? CellTable::kIllegal : index;
+        } else {
+            const std::int16_t value = symbolValues[symbol];
+            code = value == SymbolValues::kAbsent ? CellTable::kUndecodable
+                   : value < 0                    ? CellTable::kMissing
+                                                  : value;
+        }
+        if (!claim(symbol, code, Role::State, "symbol")) return result;
+        ++index;
+    }
+    for (char ambiguity : ambiguityCodes(datatype)) {
+        if (roleOf(ambiguity) == Role::None) claim(ambiguity, CellTable::kAmbiguity, Role::Ambiguity, "ambiguity code");
+    }
+
+    // Without RESPECTCASE a letter stands for its other case as well, and a
+    // cell takes the case in which its symbol was declared.
+    if (!settings.respectCase) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            const char other = otherCase(c);
+            if (other == c || roleOf(other) == Role::None || roleOf(c) != Role::None) continue;
+            table.code[static_cast<unsigned>(byte)] = table.code[static_cast<unsigned char>(other)];
+            table.declared[static_cast<unsigned>(byte)] = table.declared[static_cast<unsigned char>(other)];
+        }
+    }
+
+    for (char c : std::string_view(" \t\v\f")) table.code[static_cast<unsigned char>(c)] = CellTable::kBlank;
+    table.code[static_cast<unsigned char>('\n')] = CellTable::kLineEnd;
+    table.code[static_cast<unsigned char>('\r')] = CellTable::kLineEnd;
+    table.code[static_cast<unsigned char>('(')] = CellTable::kPolymorphicOpen;
+    table.code[static_cast<unsigned char>('{')] = CellTable::kUncertainOpen;
+    table.code[static_cast<unsigned char>('[')] = CellTable::kCommentOpen;
+    table.code[static_cast<unsigned char>(';')] = CellTable::kMatrixEnd;
+    return result;
+}
+
+}  // namespace kelvoran

@@ -1,0 +1,203 @@
+#include "input/nexus_tokenizer.h"
+
+#include <array>
+#include <cstdio>
+
+#include "converter/exit_request.h"
+
+namespace kelvoran {
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr std::array<bool, 256> kPunctuation = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view("()[]{}/\\,;:=*'\"`+-<>")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+// Inside a taxon name of a matrix row these stay part of the word: names such
+// as "Homo-sapiens" or "sp.1/2" are common and unambiguous there.
+constexpr std::array<bool, 256> kNameBreak = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view("()[]{},;:='\"`")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+}  // namespace
+
+bool NexusToken::is(std::string_view word) const {
+    if (quoted || punctuation || text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (lowerAscii(text[i]) != lowerAscii(word[i])) return false;
+    }
+    return true;
+}
+
+std::string NexusToken::quotedForMessage() const {
+    if (atEnd) return "the end of the file";
+    std::string shown;
+    for (char c : text.substr(0, 60)) shown += describeByte(static_cast<unsigned char>(c));
+    if (text.size() > 60 || truncated) shown += "...";
+    return "'" + shown + "'";
+}
+
+std::string describeByte(int c) {
+    if (c >= 0x20 && c != 0x7f) return std::string(1, static_cast<char>(c));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c) & 0xffu);
+    return hex;
+}
+
+bool NexusTokenizer::isPunctuation(int c) { return c >= 0 && kPunctuation[static_cast<unsigned>(c)]; }
+
+bool NexusTokenizer::refill() {
+    consumedBefore_ += static_cast<std::int64_t>(chunk_.size());
+    chunk_ = file_.readChunk();
+    position_ = 0;
+    return !chunk_.empty();
+}
+
+void NexusTokenizer::skipChar() {
+    const char c = chunk_[position_++];
+    if (isLineEnd(static_cast<unsigned char>(c))) {
+        ++line_;
+        lineStart_ = consumedBefore_ + static_cast<std::int64_t>(position_);
+    }
+}
+
+void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
+    failWith(err_,
+             "Cannot read NEXUS file: " + std::string(reason) + " (line " + std::to_string(at.line) + ", column " +
+                 std::to_string(at.column) + ")",
+             exit_code::kCannotReadNexus);
+}
+
+void NexusTokenizer::skipComment() {
+    const NexusPosition start = position();
+    skipChar();
+    int depth = 1;
+    for (;;) {
+        // Most of a comment is plain text: find the next bracket in the buffer.
+        std::string_view rest = buffered();
+        if (rest.empty()) fail("comment not closed", start);
+        std::size_t i = 0;
+        while (i < rest.size() && rest[i] != '[' && rest[i] != ']' && !isLineEnd(static_cast<unsigned char>(rest[i]))) ++i;
+        skipBufferedWithoutLineEnds(i);
+        if (i == rest.size()) continue;
+        const char c = rest[i];
+        skipChar();
+        if (c == '[') ++depth;
+        if (c == ']' && --depth == 0) return;
+    }
+}
+
+void NexusTokenizer::skipBlanksAndComments(bool stopAtLineEnd) {
+    for (;;) {
+        const int c = peekChar();
+        if (c == '[') {
+            skipComment();
+        } else if (isBlank(c) && !(stopAtLineEnd && isLineEnd(c))) {
+            skipChar();
+        } else {
+            return;
+        }
+    }
+}
+
+void NexusTokenizer::append(NexusToken& token, char c) const {
+    if (token.text.size() < kMaxKeptText) {
+        token.text += c;
+    } else {
+        token.truncated = true;
+    }
+}
+
+void NexusTokenizer::readWord(NexusToken& token, bool nameCharacters) {
+    for (;;) {
+        const int c = peekChar();
+        if (c < 0 || isBlank(c) || isControl(c)) return;
+        if (nameCharacters ? kNameBreak[static_cast<unsigned>(c)] : kPunctuation[static_cast<unsigned>(c)]) return;
+        append(token, static_cast<char>(c));
+        skipChar();
+    }
+}
+
+void NexusTokenizer::readQuoted(NexusToken& token) {
+    token.quoted = true;
+    skipChar();
+    for (;;) {
+        const int c = peekChar();
+        if (c < 0) fail("quoted word not closed", token.position);
+        if (isControl(c)) fail("control character " + describeByte(c) + " in a quoted word");
+        skipChar();
+        if (c == '\'') {
+            if (peekChar() != '\'') return;
+            skipChar();
+        }
+        append(token, static_cast<char>(c));
+    }
+}
+
+const NexusToken& NexusTokenizer::next() {
+    if (putBack_) {
+        putBack_ = false;
+        return token_;
+    }
+    skipBlanksAndComments();
+    token_ = NexusToken{};
+    token_.position = position();
+    const int c = peekChar();
+    if (c < 0) {
+        token_.atEnd = true;
+    } else if (isControl(c)) {
+        fail("unexpected control character " + describeByte(c));
+    } else if (c == '\'') {
+        readQuoted(token_);
+    } else if (kPunctuation[static_cast<unsigned>(c)]) {
+        token_.punctuation = true;
+        token_.text = std::string(1, static_cast<char>(c));
+        skipChar();
+    } else {
+        readWord(token_, false);
+    }
+    return token_;
+}
+
+NexusToken NexusTokenizer::readName() {
+    skipBlanksAndComments();
+    NexusToken name;
+    name.position = position();
+    const int c = peekChar();
+    if (c < 0) {
+        name.atEnd = true;
+    } else if (isControl(c)) {
+        fail("unexpected control character " + describeByte(c));
+    } else if (c == '\'') {
+        readQuoted(name);
+    } else if (kNameBreak[static_cast<unsigned>(c)]) {
+        name.punctuation = true;
+        name.text = std::string(1, static_cast<char>(c));
+        skipChar();
+    } else {
+        readWord(name, true);
+    }
+    return name;
+}
+
+std::string NexusTokenizer::readDoubleQuoted() {
+    const NexusPosition start = position();
+    skipChar();
+    std::string text;
+    for (;;) {
+        const int c = peekChar();
+        if (c < 0) fail("quoted symbols not closed", start);
+        if (isControl(c)) fail("control character " + describeByte(c) + " in quoted symbols");
+        skipChar();
+        if (c == '"') return text;
+        if (text.size() >= 1000) fail("symbols list too long", start);
+        text += static_cast<char>(c);
+    }
+}
+
+}  // namespace kelvoran

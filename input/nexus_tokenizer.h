@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "input/text_mode_file.h"
+
+namespace kelvoran {
+
+// Where something was found in a NEXUS file; both one-based.
+struct NexusPosition {
+    std::int64_t line = 1;
+    std::int64_t column = 1;
+};
+
+// One NEXUS token: a word, a quoted word or one punctuation character.
+struct NexusToken {
+    // Text of a quoted word without its quotes, '' read as '. Only the first
+    // kMaxKeptText characters are kept; longer words set truncated.
+    std::string text;
+    bool quoted = false;
+    bool punctuation = false;
+    bool truncated = false;
+    bool atEnd = false;  // the file ended before a token started
+    NexusPosition position;
+
+    // Case-insensitive comparison of an unquoted word.
+    bool is(std::string_view word) const;
+    bool isPunctuation(char c) const { return punctuation && text.size() == 1 && text[0] == c; }
+    // The token as a message names it.
+    std::string quotedForMessage() const;
+};
+
+// Splits a NEXUS file into tokens while reading it once, front to back, in
+// the chunks the file hands out. Comments (nested) and blanks are skipped.
+// The matrix reader works below the token level, on the buffered bytes.
+class NexusTokenizer {
+public:
+    static constexpr std::size_t kMaxKeptText = 100000;
+
+    NexusTokenizer(TextModeFile& file, std::ostream& err) : file_(file), err_(err) {}
+
+    // The next token; an atEnd token once the file is exhausted.
+    const NexusToken& next();
+    // Makes the next call of next() return the current token again.
+    void putBack() { putBack_ = true; }
+    const NexusToken& current() const { return token_; }
+
+    // Byte level. peekChar is -1 at the end of the file.
+    int peekChar() {
+        if (position_ == chunk_.size() && !refill()) return -1;
+        return static_cast<unsigned char>(chunk_[position_]);
+    }
+    // Steps over the byte peekChar returned, counting line ends.
+    void skipChar();
+    // The buffered bytes from the current one on (refilled when used up;
+    // empty at the end of the file), and stepping over some of them that
+    // hold no line end.
+    std::string_view buffered() {
+        if (position_ == chunk_.size()) refill();
+        return chunk_.substr(position_);
+    }
+    void skipBufferedWithoutLineEnds(std::size_t count) { position_ += count; }
+
+    // Skips blanks and comments (nested); stops at the end of the file or at
+    // the first other byte. With stopAtLineEnd, a line end outside a comment
+    // also stops it, unread.
+    void skipBlanksAndComments(bool stopAtLineEnd = false);
+    // The current byte is "[": skips the comment.
+    void skipComment();
+    // The current byte is a double quote: reads up to the closing one.
+    std::string readDoubleQuoted();
+    // A word that may hold - + * / \ < > and . (a taxon name in a matrix row).
+    NexusToken readName();
+
+    NexusPosition position() const {
+        return {line_, consumedBefore_ + static_cast<std::int64_t>(position_) - lineStart_ + 1};
+    }
+
+    // One line "Cannot read NEXUS file: REASON (line L, column C)", exit -12.
+    [[noreturn]] void fail(std::string_view reason, NexusPosition at) const;
+    [[noreturn]] void fail(std::string_view reason) const { fail(reason, position()); }
+
+    static bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+    static bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
+    static bool isControl(int c) { return (c >= 0 && c < 0x20 && !isBlank(c)) || c == 0x7f; }
+    static bool isPunctuation(int c);
+
+private:
+    bool refill();
+    void readWord(NexusToken& token, bool nameCharacters);
+    void readQuoted(NexusToken& token);
+    void append(NexusToken& token, char c) const;
+
+    TextModeFile& file_;
+    std::ostream& err_;
+    std::string_view chunk_;
+    std::size_t position_ = 0;
+    // Bytes of the file before chunk_, and the offset where the current line starts.
+    std::int64_t consumedBefore_ = 0;
+    std::int64_t lineStart_ = 0;
+    std::int64_t line_ = 1;
+    NexusToken token_;
+    bool putBack_ = false;
+};
+
+// A byte as a message shows it: itself when printable, else as \xNN.
+std::string describeByte(int c);
+
+}  // namespace kelvoran
