@@ -6,6 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs="$(nproc)"
 
+# What some tests compare against or read our files back with: the NEXUS Class
+# Library (the reference for our NEXUS reader), IQ-TREE and DendroPy. Installed
+# where apt-get can; the tests that need them are skipped where it cannot.
+missing=()
+[[ -e /usr/include/ncl/ncl.h ]] || missing+=(libncl-dev)
+command -v iqtree2 >/dev/null 2>&1 || missing+=(iqtree)
+/usr/bin/python3 -c "import dendropy" >/dev/null 2>&1 || missing+=(python3-dendropy)
+if ((${#missing[@]} > 0)) && command -v apt-get >/dev/null 2>&1; then
+    { timeout 600 apt-get install -y -q "${missing[@]}" ||
+        { timeout 300 apt-get update -q && timeout 600 apt-get install -y -q "${missing[@]}"; }; } >/dev/null 2>&1 ||
+        echo "note: ${missing[*]} could not be installed; the tests that need them will be skipped"
+fi
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
