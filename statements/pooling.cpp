@@ -67,9 +67,10 @@ private:
 
 // For matrices of up to a few hundred taxa, a direct table from the triple
 // (pair, third taxon) to the first pooled column of that triple is small
-// enough to stay in the cache, and needs no hashing; the columns of one
-// triple that differ in their states (other output than binary) are chained
-// through the pooled columns.
+// enough to stay in the cache, and needs no hashing. The columns of one
+// triple that differ in their states (output other than binary) are chained
+// through the pooled columns, each of which keeps its states, its link and
+// its running weight side by side, so one step of a chain is one cache line.
 class DenseIndex {
 public:
     static constexpr std::uint64_t kMaxBytes = 16u << 20;
@@ -83,29 +84,46 @@ public:
         : taxa_(static_cast<std::uint64_t>(taxa)),
           first_(static_cast<std::size_t>(taxa_ * (taxa_ > 0 ? taxa_ - 1 : 0) / 2 * taxa_), kNone) {}
 
-    // The pooled column of the statement, or -1 after storing next for it.
-    std::int64_t findOrAdd(const Statement& s, std::uint16_t states, std::uint32_t next) {
+    // Adds weight to the statement's pooled column; true when the statement
+    // opens a new one.
+    bool add(const Statement& s, std::uint16_t states, double weight) {
         const std::uint64_t i = static_cast<std::uint64_t>(s.first);
         const std::uint64_t j = static_cast<std::uint64_t>(s.second);
         // Pairs (i, j), i < j, numbered row by row.
         const std::uint64_t pair = i * (2 * taxa_ - i - 1) / 2 + (j - i - 1);
         std::uint32_t* link = &first_[static_cast<std::size_t>(pair * taxa_ + static_cast<std::uint64_t>(s.third))];
         while (*link != kNone) {
-            if (states_[*link] == states) return *link;
-            link = &next_[*link];
+            Pooled& pooled = pooled_[*link];
+            if (pooled.states == states) {
+                pooled.weight += weight;
+                return false;
+            }
+            link = &pooled.next;
         }
-        *link = next;
-        states_.push_back(states);
-        next_.push_back(kNone);
-        return -1;
+        if (pooled_.size() >= kNone) throw std::length_error("too many distinct statements to pool");
+        *link = static_cast<std::uint32_t>(pooled_.size());
+        if (pooled_.size() == pooled_.capacity()) pooled_.reserve(pooled_.size() + pooled_.size() / 2 + 1024);
+        pooled_.push_back({weight, kNone, states});
+        return true;
+    }
+
+    std::vector<double> weights() const {
+        std::vector<double> list;
+        list.reserve(pooled_.size());
+        for (const Pooled& pooled : pooled_) list.push_back(pooled.weight);
+        return list;
     }
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct Pooled {
+        double weight;
+        std::uint32_t next;  // the next pooled column of the same triple
+        std::uint16_t states;
+    };
     std::uint64_t taxa_;
     std::vector<std::uint32_t> first_;
-    std::vector<std::uint16_t> states_;  // per pooled column
-    std::vector<std::uint32_t> next_;    // per pooled column: the next of its triple
+    std::vector<Pooled> pooled_;
 };
 
 // Statements waiting for their lookup, in column order.
@@ -165,7 +183,7 @@ PooledColumns poolStatements(const StatementInput& in, const StatementColumns& c
                                                           : static_cast<std::uint16_t>(
                                                                 static_cast<std::uint8_t>(s.pairState) << 8 |
                                                                 static_cast<std::uint8_t>(s.thirdState));
-                addToGroup(denseIndex->findOrAdd(s, states, static_cast<std::uint32_t>(pooled.weights.size())), here);
+                if (denseIndex->add(s, states, weight)) pooled.kept.select(here);
                 return;
             }
             pending.push_back({statementKey(s, binaryOutput), here});
@@ -173,6 +191,7 @@ PooledColumns poolStatements(const StatementInput& in, const StatementColumns& c
         });
         resolve();
     }
+    if (dense) pooled.weights = denseIndex->weights();
     pooled.count = static_cast<std::int64_t>(pooled.weights.size());
     return pooled;
 }
