@@ -216,10 +216,6 @@ private:
                 expectPunctuation(';', "after END");
                 return;
             }
-            if (matrix_) {
-                // Commands after MATRIX change nothing we read; names of
-                // characters and states are skipped as before it.
-            }
             if (command->is("DIMENSIONS")) {
                 readDimensions(settings);
             } else if (command->is("FORMAT")) {
@@ -228,7 +224,10 @@ private:
                 if (matrix_) tokenizer_.fail("a second MATRIX in one block", command->position);
                 readMatrix(settings, command->position);
             } else if (command->is("TITLE") || command->is("LINK") || command->is("CHARLABELS") ||
-                       command->is("CHARSTATELABELS") || command->is("STATELABELS")) {
+                       command->is("CHARSTATELABELS") || command->is("STATELABELS") || command->is("BLOCKID")) {
+                // Names of characters and states, and the block's identity
+                // (BLOCKID, which a common editor writes into every block),
+                // change nothing in the matrix.
                 skipCommand(*command);
             } else {
                 tokenizer_.fail("command " + command->quotedForMessage() + " in a " + block.text +

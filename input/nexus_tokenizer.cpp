@@ -139,49 +139,41 @@ void NexusTokenizer::readQuoted(NexusToken& token) {
     }
 }
 
+// A token: a quoted word, one punctuation character (breaks tells which
+// characters end a word and stand alone), or a word.
+void NexusTokenizer::readToken(NexusToken& token, bool nameCharacters) {
+    const std::array<bool, 256>& breaks = nameCharacters ? kNameBreak : kPunctuation;
+    skipBlanksAndComments();
+    token = NexusToken{};
+    token.position = position();
+    const int c = peekChar();
+    if (c < 0) {
+        token.atEnd = true;
+    } else if (isControl(c)) {
+        fail("unexpected control character " + describeByte(c));
+    } else if (c == '\'') {
+        readQuoted(token);
+    } else if (breaks[static_cast<unsigned>(c)]) {
+        token.punctuation = true;
+        token.text = std::string(1, static_cast<char>(c));
+        skipChar();
+    } else {
+        readWord(token, nameCharacters);
+    }
+}
+
 const NexusToken& NexusTokenizer::next() {
     if (putBack_) {
         putBack_ = false;
         return token_;
     }
-    skipBlanksAndComments();
-    token_ = NexusToken{};
-    token_.position = position();
-    const int c = peekChar();
-    if (c < 0) {
-        token_.atEnd = true;
-    } else if (isControl(c)) {
-        fail("unexpected control character " + describeByte(c));
-    } else if (c == '\'') {
-        readQuoted(token_);
-    } else if (kPunctuation[static_cast<unsigned>(c)]) {
-        token_.punctuation = true;
-        token_.text = std::string(1, static_cast<char>(c));
-        skipChar();
-    } else {
-        readWord(token_, false);
-    }
+    readToken(token_, false);
     return token_;
 }
 
 NexusToken NexusTokenizer::readName() {
-    skipBlanksAndComments();
     NexusToken name;
-    name.position = position();
-    const int c = peekChar();
-    if (c < 0) {
-        name.atEnd = true;
-    } else if (isControl(c)) {
-        fail("unexpected control character " + describeByte(c));
-    } else if (c == '\'') {
-        readQuoted(name);
-    } else if (kNameBreak[static_cast<unsigned>(c)]) {
-        name.punctuation = true;
-        name.text = std::string(1, static_cast<char>(c));
-        skipChar();
-    } else {
-        readWord(name, true);
-    }
+    readToken(name, true);
     return name;
 }
 

@@ -91,6 +91,7 @@ public:
 
 private:
     bool refill();
+    void readToken(NexusToken& token, bool nameCharacters);
     void readWord(NexusToken& token, bool nameCharacters);
     void readQuoted(NexusToken& token);
     void append(NexusToken& token, char c) const;

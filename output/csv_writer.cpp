@@ -1,6 +1,7 @@
 #include <charconv>
 #include <string>
 
+#include "output/chunked_text.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
 #include "output/row_source.h"
@@ -12,7 +13,9 @@ namespace {
 // "character" widened to the 75 characters of a name, then per column the
 // number of its source character, each followed by a comma.
 void writeHeader(const WriteJob& job) {
-    std::string chunk = "character";
+    ChunkedText header(job.file);
+    std::string& chunk = header.text();
+    chunk = "character";
     chunk.resize(75, ' ');
     chunk += ',';
     ColumnCursor cursor(job.columns);
@@ -31,13 +34,10 @@ void writeHeader(const WriteJob& job) {
             cellSize = static_cast<std::size_t>(end - cell);
         }
         chunk.append(cell, cellSize);
-        if (chunk.size() >= (1u << 20)) {
-            job.file.write(chunk);
-            chunk.clear();
-        }
+        header.writeIfFull();
     }
     chunk += "\r\n";
-    job.file.write(chunk);
+    header.finish();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "output/chunked_text.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
 #include "output/row_source.h"
@@ -22,10 +23,10 @@ void writeWeights(const WriteJob& job) {
     // each once.
     std::vector<std::string> byCharacter;
     if (columns.weights == ColumnMap::Weights::PerCharacter) byCharacter.resize(columns.characterWeights.size());
-    std::string text;
     // A wide matrix has millions of entries here: append in place, with no
     // temporary text per entry.
-    std::string chunk;
+    ChunkedText weights(job.file);
+    std::string& chunk = weights.text();
     char number[24];
     for (std::int64_t j = 0; j < columnCount; ++j) {
         const std::int32_t character = cursor.sourceCharacterOf(j);
@@ -39,13 +40,10 @@ void writeWeights(const WriteJob& job) {
         chunk += ": ";
         chunk.append(number, std::to_chars(number, number + sizeof number, j + 1).ptr);
         if (j + 1 < columnCount) chunk += ", ";
-        if (chunk.size() >= (1u << 20)) {
-            job.file.write(chunk);
-            chunk.clear();
-        }
+        weights.writeIfFull();
     }
     chunk += ";\r\nEnd;\r\n";
-    job.file.write(chunk);
+    weights.finish();
 }
 
 }  // namespace

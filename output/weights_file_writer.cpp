@@ -1,5 +1,6 @@
 #include <string>
 
+#include "output/chunked_text.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
 #include "output/row_source.h"
@@ -9,17 +10,14 @@ namespace kelvoran {
 
 void writeWeightsFile(const WriteJob& job) {
     ColumnCursor cursor(job.columns);
-    std::string chunk;
+    ChunkedText lines(job.file);
     const std::int64_t columnCount = job.columns.columnCount;
     for (std::int64_t j = 0; j < columnCount; ++j) {
-        chunk += weightText(job.columns, j, cursor.sourceCharacterOf(j));
-        chunk += "\r\n";
-        if (chunk.size() >= (1u << 20)) {
-            job.file.write(chunk);
-            chunk.clear();
-        }
+        lines.text() += weightText(job.columns, j, cursor.sourceCharacterOf(j));
+        lines.text() += "\r\n";
+        lines.writeIfFull();
     }
-    job.file.write(chunk);
+    lines.finish();
 }
 
 }  // namespace kelvoran

@@ -204,7 +204,7 @@ TEST(NexusReader, OtherBlocksAndSkippedCommandsAreSteppedOver) {
         "#NEXUS\n"
         "BEGIN TREES; TRANSLATE 1 a, 2 'b;c'; TREE t = [&R] (1:0.1,(2,'x;y'):2); END;\n"
         "BEGIN MRBAYES; lset nst=6 rates=invgamma; mcmc ngen=100; ENDBLOCK;\n"
-        "BEGIN DATA; TITLE 'my; title'; DIMENSIONS NTAX=2 NCHAR=2; FORMAT SYMBOLS=\"01\";\n"
+        "BEGIN DATA; TITLE 'my; title'; BLOCKID WM114c0e2b8b; DIMENSIONS NTAX=2 NCHAR=2; FORMAT SYMBOLS=\"01\";\n"
         "CHARLABELS one 'two;'; STATELABELS 1 absent present, 2 'x' y;\n"
         "MATRIX a 01 b 10; END;\n"
         "BEGIN SETS; CHARSET c = 1-2; END;\n";
