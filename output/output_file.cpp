@@ -40,9 +40,15 @@ OutputFile::OutputFile(const Console& console, std::string path) : console_(cons
         descriptor_ = createTemporary(path_, temporaryPath_);
         if (descriptor_ < 0) {
             temporaryPath_.clear();
-            fail();
+            // A folder that takes no new file may still hold a writable file
+            // of that name: write it in place, as a plain create would.
+            if (errno == EACCES || errno == EPERM || errno == EROFS) {
+                descriptor_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            }
+            if (descriptor_ < 0) fail();
+        } else {
+            registerTemporaryFile(temporaryPath_.c_str());
         }
-        registerTemporaryFile(temporaryPath_.c_str());
     } else {
         descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (descriptor_ < 0) fail();
