@@ -12,6 +12,7 @@
 #include "statements/column_map.h"
 #include "statements/fractional_weights.h"
 #include "statements/ordered_recoding.h"
+#include "statements/pooled_rows.h"
 #include "statements/pooling.h"
 #include "statements/statement_plan.h"
 #include "statements/statement_rows.h"
@@ -116,8 +117,15 @@ void convertStatements(const Options& o, const Matrix& m, const std::vector<std:
     }
     StatementRows fullRows(m, columns.plan, binaryOutput, o.printOutgroup);
     std::optional<SelectedRows> selectedRows;
+    std::optional<PooledRows> pooledRows;
     RowSource* rows = &fullRows;
-    if (selection != nullptr) {
+    if (pooled) {
+        // Pooled rows are written from the pooled statements, not cut out of
+        // the full rows.
+        pooledRows.emplace(pooled->statements, m.taxonCount(), o.printOutgroup, binaryOutput);
+        pooled->statements = {};
+        rows = &*pooledRows;
+    } else if (selection != nullptr) {
         selectedRows.emplace(fullRows, *selection, columnMap.columnCount);
         rows = &*selectedRows;
     }

@@ -1,6 +1,6 @@
 #include "statements/pooling.h"
 
-#include <optional>
+#include <bit>
 #include <stdexcept>
 
 #include "statements/statement_walk.h"
@@ -8,15 +8,21 @@
 namespace kelvoran {
 namespace {
 
-std::uint64_t statementKey(const Statement& s, bool binaryOutput) {
-    std::uint64_t key = static_cast<std::uint64_t>(s.first) | static_cast<std::uint64_t>(s.second) << 13 |
-                        static_cast<std::uint64_t>(s.third) << 26;
+std::uint64_t keyOf(const Statement& s, bool binaryOutput) {
     // With binary output the states do not show in the column.
-    if (!binaryOutput) {
-        key |= static_cast<std::uint64_t>(s.pairState) << 39 | static_cast<std::uint64_t>(s.thirdState) << 46;
-    }
-    return key;
+    return binaryOutput ? StatementKey::of(s.first, s.second, s.third, 0, 0)
+                        : StatementKey::of(s.first, s.second, s.third, s.pairState, s.thirdState);
 }
+
+constexpr std::uint64_t kMaxPooledColumns = 0xFFFFFFFFu;
+
+double weightOfLayout(const CharacterLayout& layout, const std::vector<float>* characterWeights) {
+    return characterWeights != nullptr
+               ? static_cast<double>((*characterWeights)[static_cast<std::size_t>(layout.character)])
+               : 1.0;
+}
+
+// ---- Column by column, for any matrix ----
 
 // Open addressing from a statement's key to its pooled column, at most three
 // quarters full. Key and column share a slot, so a lookup touches one cache
@@ -65,133 +71,223 @@ private:
     std::size_t used_ = 0;
 };
 
-// For matrices of up to a few hundred taxa, a direct table from the triple
-// (pair, third taxon) to the first pooled column of that triple is small
-// enough to stay in the cache, and needs no hashing. The columns of one
-// triple that differ in their states (output other than binary) are chained
-// through the pooled columns, each of which keeps its states, its link and
-// its running weight side by side, so one step of a chain is one cache line.
-class DenseIndex {
-public:
-    static constexpr std::uint64_t kMaxBytes = 16u << 20;
-
-    static bool fits(std::int64_t taxa) {
-        const std::uint64_t n = static_cast<std::uint64_t>(taxa);
-        return n < 2 || n * (n - 1) / 2 * n * sizeof(std::uint32_t) <= kMaxBytes;
-    }
-
-    explicit DenseIndex(std::int64_t taxa)
-        : taxa_(static_cast<std::uint64_t>(taxa)),
-          first_(static_cast<std::size_t>(taxa_ * (taxa_ > 0 ? taxa_ - 1 : 0) / 2 * taxa_), kNone) {}
-
-    // Adds weight to the statement's pooled column; true when the statement
-    // opens a new one.
-    bool add(const Statement& s, std::uint16_t states, double weight) {
-        const std::uint64_t i = static_cast<std::uint64_t>(s.first);
-        const std::uint64_t j = static_cast<std::uint64_t>(s.second);
-        // Pairs (i, j), i < j, numbered row by row.
-        const std::uint64_t pair = i * (2 * taxa_ - i - 1) / 2 + (j - i - 1);
-        std::uint32_t* link = &first_[static_cast<std::size_t>(pair * taxa_ + static_cast<std::uint64_t>(s.third))];
-        while (*link != kNone) {
-            Pooled& pooled = pooled_[*link];
-            if (pooled.states == states) {
-                pooled.weight += weight;
-                return false;
-            }
-            link = &pooled.next;
-        }
-        if (pooled_.size() >= kNone) throw std::length_error("too many distinct statements to pool");
-        *link = static_cast<std::uint32_t>(pooled_.size());
-        if (pooled_.size() == pooled_.capacity()) pooled_.reserve(pooled_.size() + pooled_.size() / 2 + 1024);
-        pooled_.push_back({weight, kNone, states});
-        return true;
-    }
-
-    std::vector<double> weights() const {
-        std::vector<double> list;
-        list.reserve(pooled_.size());
-        for (const Pooled& pooled : pooled_) list.push_back(pooled.weight);
-        return list;
-    }
-
-private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    struct Pooled {
-        double weight;
-        std::uint32_t next;  // the next pooled column of the same triple
-        std::uint16_t states;
-    };
-    std::uint64_t taxa_;
-    std::vector<std::uint32_t> first_;
-    std::vector<Pooled> pooled_;
-};
-
 // Statements waiting for their lookup, in column order.
 struct PendingStatement {
     std::uint64_t key;
     std::int64_t column;
 };
 
-}  // namespace
-
-PooledColumns poolStatements(const StatementInput& in, const StatementColumns& columns,
-                             const UniqueReduction& reduction, bool binaryOutput,
-                             const std::vector<float>* characterWeights) {
-    const StatementPlan& plan = columns.plan;
-    PooledColumns pooled;
-    pooled.kept = ColumnSelection(plan.columnCount);
+void poolColumnByColumn(const StatementInput& in, const StatementPlan& plan, const UniqueReduction& reduction,
+                        bool binaryOutput, const std::vector<float>* characterWeights, PooledColumns& pooled) {
     PooledIndex index;
     StatementWalk walk(in.matrix, plan);
     std::vector<PendingStatement> pending;
     constexpr std::size_t kBatch = 32;
     pending.reserve(kBatch);
     double weight = 1.0;
-    // A column joins the group it was found in, or opens a new one.
-    auto addToGroup = [&](std::int64_t group, std::int64_t column) {
-        if (group >= 0) {
-            pooled.weights[static_cast<std::size_t>(group)] += weight;
-            return;
-        }
-        if (pooled.weights.size() >= 0xFFFFFFFFu) throw std::length_error("too many distinct statements to pool");
-        pooled.kept.select(column);
-        if (pooled.weights.size() == pooled.weights.capacity()) {
-            pooled.weights.reserve(pooled.weights.size() + pooled.weights.size() / 2 + 1024);
-        }
-        pooled.weights.push_back(weight);
-    };
     auto resolve = [&] {
         for (const PendingStatement& p : pending) index.prefetch(p.key);
         for (const PendingStatement& p : pending) {
-            addToGroup(index.findOrAdd(p.key, static_cast<std::uint32_t>(pooled.weights.size())), p.column);
+            const std::int64_t group = index.findOrAdd(p.key, static_cast<std::uint32_t>(pooled.weights.size()));
+            if (group >= 0) {
+                pooled.weights[static_cast<std::size_t>(group)] += weight;
+                continue;
+            }
+            if (pooled.weights.size() >= kMaxPooledColumns) {
+                throw std::length_error("too many distinct statements to pool");
+            }
+            pooled.kept.select(p.column);
+            if (pooled.weights.size() == pooled.weights.capacity()) {
+                const std::size_t more = pooled.weights.size() / 2 + 1024;
+                pooled.weights.reserve(pooled.weights.size() + more);
+                pooled.statements.reserve(pooled.statements.size() + more);
+            }
+            pooled.weights.push_back(weight);
+            pooled.statements.push_back(p.key);
         }
         pending.clear();
     };
-    const bool dense = DenseIndex::fits(in.matrix.taxonCount());
-    std::optional<DenseIndex> denseIndex;
-    if (dense) denseIndex.emplace(in.matrix.taxonCount());
     for (const CharacterLayout& layout : plan.characters) {
         // Every column of a character has the character's weight.
-        weight = characterWeights != nullptr
-                     ? static_cast<double>((*characterWeights)[static_cast<std::size_t>(layout.character)])
-                     : 1.0;
+        weight = weightOfLayout(layout, characterWeights);
         std::int64_t column = layout.firstColumn;
         walk.forEach(layout, [&](const Statement& s) {
             const std::int64_t here = column++;
             if (!reduction.keepsAll() && !reduction.kept.selected(here)) return;
-            if (dense) {
-                const std::uint16_t states = binaryOutput ? 0
-                                                          : static_cast<std::uint16_t>(
-                                                                static_cast<std::uint8_t>(s.pairState) << 8 |
-                                                                static_cast<std::uint8_t>(s.thirdState));
-                if (denseIndex->add(s, states, weight)) pooled.kept.select(here);
-                return;
-            }
-            pending.push_back({statementKey(s, binaryOutput), here});
+            pending.push_back({keyOf(s, binaryOutput), here});
             if (pending.size() == kBatch) resolve();
         });
         resolve();
     }
-    if (dense) pooled.weights = denseIndex->weights();
+}
+
+// ---- Pair by pair, for matrices of up to a few hundred taxa ----
+//
+// All statements of one pair of taxa, over every character, are taken
+// together: each third taxon collects its statements' groups in a few
+// entries that stay in the cache, in character order (so in column order),
+// and every group is finished when the pair is. The groups then go to their
+// places, the order of their first columns, in one pass.
+
+// A group of one pair and one third taxon: its states, first column and sum.
+struct OpenGroup {
+    std::int64_t firstColumn;
+    double weight;
+    std::uint16_t states;
+};
+
+struct FinishedGroup {
+    std::int64_t firstColumn;
+    double weight;
+    std::uint64_t key;
+};
+constexpr std::size_t kFinishedPiece = 1 << 16;
+
+bool fitsPairByPair(const StatementInput& in, const StatementPlan& plan) {
+    const std::uint64_t taxa = static_cast<std::uint64_t>(in.matrix.taxonCount());
+    const std::uint64_t layouts = plan.characters.size();
+    // A pass over every character per pair, and the characters' states and
+    // ranks held by character.
+    return taxa <= 8191 && taxa * (taxa - 1) / 2 * layouts <= (64u << 20) && taxa * layouts * 3 <= (64u << 20);
+}
+
+void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const UniqueReduction& reduction,
+                    bool binaryOutput, const std::vector<float>* characterWeights, PooledColumns& pooled) {
+    const Matrix& m = in.matrix;
+    const std::size_t taxa = static_cast<std::size_t>(m.taxonCount());
+    const std::size_t layouts = plan.characters.size();
+    // The states of each laid-out character, and each taxon's rank among
+    // the members of its pair state there, character by character.
+    std::vector<std::int8_t> states(layouts * taxa);
+    std::vector<std::uint16_t> memberRank(layouts * taxa, 0xFFFF);
+    std::vector<std::int8_t> pairStateSlot(layouts * 64, -1);  // state -> index among the layout's pair states
+    for (std::size_t l = 0; l < layouts; ++l) {
+        const CharacterLayout& layout = plan.characters[l];
+        for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
+            const PairState& pairState = plan.pairStates[layout.firstPairState + s];
+            pairStateSlot[l * 64 + static_cast<std::size_t>(pairState.state)] = static_cast<std::int8_t>(s);
+            const PairMember* members = plan.members.data() + pairState.firstMember;
+            for (std::int32_t r = 0; r < pairState.memberCount; ++r) {
+                memberRank[l * taxa + static_cast<std::size_t>(members[r].taxon)] = static_cast<std::uint16_t>(r);
+            }
+        }
+        for (std::size_t t = 0; t < taxa; ++t) {
+            states[l * taxa + t] = m.rows[t][static_cast<std::size_t>(layout.character)];
+        }
+    }
+    std::vector<double> layoutWeight(layouts);
+    for (std::size_t l = 0; l < layouts; ++l) layoutWeight[l] = weightOfLayout(plan.characters[l], characterWeights);
+
+    std::vector<std::vector<OpenGroup>> open(taxa);
+    std::vector<std::uint32_t> touched;
+    // In pieces, so that holding millions of groups never copies them.
+    std::vector<std::vector<FinishedGroup>> finished(1);
+    finished.back().reserve(kFinishedPiece);
+    std::uint64_t finishedCount = 0;
+    std::vector<std::uint32_t> shared;  // characters at which the pair is a pair
+    for (std::size_t i = 0; i < taxa; ++i) {
+        for (std::size_t j = i + 1; j < taxa; ++j) {
+            shared.clear();
+            for (std::size_t l = 0; l < layouts; ++l) {
+                const std::int8_t b = states[l * taxa + i];
+                if (b >= 0 && b == states[l * taxa + j] && pairStateSlot[l * 64 + static_cast<std::size_t>(b)] >= 0) {
+                    shared.push_back(static_cast<std::uint32_t>(l));
+                }
+            }
+            if (shared.empty()) continue;
+            for (std::uint32_t l : shared) {
+                const CharacterLayout& layout = plan.characters[l];
+                const std::int8_t* here = states.data() + static_cast<std::size_t>(l) * taxa;
+                const std::int8_t b = here[i];
+                const PairState& pairState =
+                    plan.pairStates[layout.firstPairState +
+                                    static_cast<std::uint32_t>(pairStateSlot[static_cast<std::size_t>(l) * 64 +
+                                                                             static_cast<std::size_t>(b)])];
+                const std::uint16_t ri = memberRank[static_cast<std::size_t>(l) * taxa + i];
+                const std::uint16_t rj = memberRank[static_cast<std::size_t>(l) * taxa + j];
+                std::int64_t column = layout.firstColumn + plan.members[pairState.firstMember + ri].start +
+                                      static_cast<std::int64_t>(rj - ri - 1) * pairState.thirdCount;
+                const double weight = layoutWeight[l];
+                for (std::size_t t = 0; t < taxa; ++t) {
+                    const std::int8_t s = here[t];
+                    if (s < 0 || s == b || (plan.hasOutgroup && s != layout.outgroupState)) continue;
+                    const std::int64_t at = column++;
+                    if (!reduction.keepsAll() && !reduction.kept.selected(at)) continue;
+                    const std::uint16_t groupStates =
+                        binaryOutput ? 0 : static_cast<std::uint16_t>(static_cast<std::uint8_t>(b) << 8 |
+                                                                      static_cast<std::uint8_t>(s));
+                    std::vector<OpenGroup>& groups = open[t];
+                    if (groups.empty()) touched.push_back(static_cast<std::uint32_t>(t));
+                    bool found = false;
+                    for (OpenGroup& group : groups) {
+                        if (group.states != groupStates) continue;
+                        group.weight += weight;
+                        found = true;
+                        break;
+                    }
+                    if (!found) groups.push_back({at, weight, groupStates});
+                }
+            }
+            for (std::uint32_t t : touched) {
+                for (const OpenGroup& group : open[t]) {
+                    const std::uint64_t key = StatementKey::of(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
+                                                               static_cast<std::int32_t>(t), group.states >> 8,
+                                                               group.states & 0xFF);
+                    if (finished.back().size() == kFinishedPiece) {
+                        finished.emplace_back();
+                        finished.back().reserve(kFinishedPiece);
+                    }
+                    finished.back().push_back({group.firstColumn, group.weight, key});
+                    ++finishedCount;
+                }
+                open[t].clear();
+            }
+            touched.clear();
+        }
+    }
+    if (finishedCount > kMaxPooledColumns) throw std::length_error("too many distinct statements to pool");
+
+    // Each group's place is the rank of its first column among all first columns.
+    for (const std::vector<FinishedGroup>& piece : finished) {
+        for (const FinishedGroup& group : piece) pooled.kept.select(group.firstColumn);
+    }
+    const std::vector<std::uint64_t>& words = pooled.kept.words();
+    std::vector<std::uint32_t> before(words.size());
+    std::uint32_t running = 0;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        before[w] = running;
+        running += static_cast<std::uint32_t>(std::popcount(words[w]));
+    }
+    pooled.weights.assign(finishedCount, 0.0);
+    pooled.statements.assign(finishedCount, 0);
+    for (std::vector<FinishedGroup>& piece : finished) {
+        for (const FinishedGroup& group : piece) {
+            const std::size_t w = static_cast<std::size_t>(group.firstColumn >> 6);
+            const std::uint64_t below = words[w] & ((1ull << (group.firstColumn & 63)) - 1);
+            const std::size_t place = before[w] + static_cast<std::size_t>(std::popcount(below));
+            pooled.weights[place] = group.weight;
+            pooled.statements[place] = group.key;
+        }
+        piece = {};
+    }
+}
+
+}  // namespace
+
+PooledColumns poolStatements(const StatementInput& in, const StatementColumns& columns,
+                             const UniqueReduction& reduction, bool binaryOutput,
+                             const std::vector<float>* characterWeights, PoolingMethod method) {
+    const StatementPlan& plan = columns.plan;
+    PooledColumns pooled;
+    pooled.kept = ColumnSelection(plan.columnCount);
+    if (method == PoolingMethod::Automatic) {
+        method = fitsPairByPair(in, plan) ? PoolingMethod::PairByPair : PoolingMethod::ColumnByColumn;
+    }
+    if (method == PoolingMethod::PairByPair) {
+        poolPairByPair(in, plan, reduction, binaryOutput, characterWeights, pooled);
+    } else {
+        poolColumnByColumn(in, plan, reduction, binaryOutput, characterWeights, pooled);
+    }
     pooled.count = static_cast<std::int64_t>(pooled.weights.size());
     return pooled;
 }

@@ -9,12 +9,30 @@
 
 namespace kelvoran {
 
+// A statement as one number: pair (first, second), third taxon and, unless
+// the output is binary, the pair's and the third taxon's states.
+struct StatementKey {
+    static std::uint64_t of(std::int32_t first, std::int32_t second, std::int32_t third, int pairState,
+                            int thirdState) {
+        return static_cast<std::uint64_t>(first) | static_cast<std::uint64_t>(second) << 13 |
+               static_cast<std::uint64_t>(third) << 26 | static_cast<std::uint64_t>(pairState) << 39 |
+               static_cast<std::uint64_t>(thirdState) << 46;
+    }
+    static std::int32_t first(std::uint64_t key) { return static_cast<std::int32_t>(key & 0x1FFF); }
+    static std::int32_t second(std::uint64_t key) { return static_cast<std::int32_t>(key >> 13 & 0x1FFF); }
+    static std::int32_t third(std::uint64_t key) { return static_cast<std::int32_t>(key >> 26 & 0x1FFF); }
+    static int pairState(std::uint64_t key) { return static_cast<int>(key >> 39 & 0x7F); }
+    static int thirdState(std::uint64_t key) { return static_cast<int>(key >> 46 & 0x7F); }
+};
+
 // "-pool": identical statement columns merged across characters. The first
 // column of each group keeps its place; its weight is the sum of the group's.
 struct PooledColumns {
     ColumnSelection kept;         // over the columns of the full statement matrix
     std::int64_t count = 0;
     std::vector<double> weights;  // per pooled column, in column order
+    // Per pooled column, in column order, its statement: enough to write it.
+    std::vector<std::uint64_t> statements;
 };
 
 // Two columns are identical exactly when they hold the same statement: the
@@ -22,8 +40,14 @@ struct PooledColumns {
 // states. characterWeights: the weight of each source character's columns,
 // or null for a weight of 1 per column. Only the columns reduction keeps
 // take part.
+//
+// Two ways give the same result: pair by pair (all statements of one pair of
+// taxa at once, fast while the pairs times the characters stay moderate) and
+// column by column (a hash table, for any matrix); Automatic picks.
+enum class PoolingMethod { Automatic, PairByPair, ColumnByColumn };
 PooledColumns poolStatements(const StatementInput& input, const StatementColumns& columns,
                              const UniqueReduction& reduction, bool binaryOutput,
-                             const std::vector<float>* characterWeights);
+                             const std::vector<float>* characterWeights,
+                             PoolingMethod method = PoolingMethod::Automatic);
 
 }  // namespace kelvoran

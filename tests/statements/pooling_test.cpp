@@ -18,6 +18,7 @@
 #include "statements/column_selection.h"
 #include "statements/fractional_weights.h"
 #include "statements/ordered_recoding.h"
+#include "statements/pooled_rows.h"
 #include "statements/pooling.h"
 #include "statements/statement_plan.h"
 #include "statements/statement_rows.h"
@@ -308,6 +309,10 @@ struct ProgramPool {
     std::vector<double> weights;
 };
 
+ProgramPool expectPoolingAsTheModel(Conversion& c, const oracle::StatementMatrix& full, const LiteralPool& expected,
+                                    const Unpooled& unpooled, const UniqueReduction& reduction,
+                                    const std::vector<float>* characterWeights, PoolingMethod method);
+
 // Pools with the program and checks everything against the model. Returns
 // the program's pooled matrix, and counts runs in which columns merged.
 ProgramPool expectPooledAsTheModel(Conversion& c, const oracle::StatementMatrix& full, bool mus,
@@ -322,7 +327,20 @@ ProgramPool expectPooledAsTheModel(Conversion& c, const oracle::StatementMatrix&
         reduction = reduceUniqueStatements(c.input(), c.columns, removals);
         EXPECT_EQ(reduction.keptCount, static_cast<std::int64_t>(unpooled.fullColumn.size()));
     }
-    const PooledColumns pooled = poolStatements(c.input(), c.columns, reduction, c.binaryOutput, characterWeights);
+    // Both ways of pooling, and the rows written from the pooled statements.
+    ProgramPool program;
+    for (PoolingMethod method : {PoolingMethod::ColumnByColumn, PoolingMethod::PairByPair}) {
+        SCOPED_TRACE(method == PoolingMethod::PairByPair ? "pair by pair" : "column by column");
+        program = expectPoolingAsTheModel(c, full, expected, unpooled, reduction, characterWeights, method);
+    }
+    return program;
+}
+
+ProgramPool expectPoolingAsTheModel(Conversion& c, const oracle::StatementMatrix& full, const LiteralPool& expected,
+                                    const Unpooled& unpooled, const UniqueReduction& reduction,
+                                    const std::vector<float>* characterWeights, PoolingMethod method) {
+    const PooledColumns pooled =
+        poolStatements(c.input(), c.columns, reduction, c.binaryOutput, characterWeights, method);
     EXPECT_EQ(pooled.count, static_cast<std::int64_t>(expected.weights.size()));
     EXPECT_EQ(pooled.kept.columnCount(), full.columnCount);
 
@@ -344,6 +362,9 @@ ProgramPool expectPooledAsTheModel(Conversion& c, const oracle::StatementMatrix&
     ProgramPool program{allRows(rows), pooled.weights};
     EXPECT_EQ(program.rows, expected.rows);
     EXPECT_EQ(rowsInOneBuffer(rows), expected.rows);
+    PooledRows written(pooled.statements, c.matrix.taxonCount(), c.outgroupRow, c.binaryOutput);
+    EXPECT_EQ(allRows(written), expected.rows) << "rows written from the pooled statements";
+    EXPECT_EQ(rowsInOneBuffer(written), expected.rows);
 
     // The CSV header and the weights read a pooled column's character here.
     const ColumnMap map = ColumnMap::fromStatementEnd(c.columns.statementEnd, &pooled.kept);
