@@ -19,8 +19,8 @@ PooledRows::PooledRows(const std::vector<std::uint64_t>& statements, int taxonCo
         ++cellStart_[static_cast<std::size_t>(StatementKey::third(key)) + 1];
     }
     for (std::size_t t = 1; t < cellStart_.size(); ++t) cellStart_[t] += cellStart_[t - 1];
-    cellColumn_.resize(cellStart_.back());
-    cellSymbol_.resize(cellStart_.back());
+    cellColumn_ = std::make_unique_for_overwrite<std::uint32_t[]>(cellStart_.back());
+    cellSymbol_ = std::make_unique_for_overwrite<char[]>(cellStart_.back());
     if (outgroupRow && !binaryOutput) outgroupSymbol_.resize(statements.size());
     std::vector<std::uint64_t> next(cellStart_.begin(), cellStart_.end() - 1);
     auto place = [&](std::int32_t taxon, std::uint32_t column, char symbol) {

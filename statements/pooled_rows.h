@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "output/row_source.h"
@@ -25,8 +26,9 @@ private:
     bool outgroupRow_;
     std::int64_t columnCount_;
     std::vector<std::uint64_t> cellStart_;  // per taxon, where its cells begin; one more at the end
-    std::vector<std::uint32_t> cellColumn_;
-    std::vector<char> cellSymbol_;
+    // Three cells per column, each written once: no need to clear them first.
+    std::unique_ptr<std::uint32_t[]> cellColumn_;
+    std::unique_ptr<char[]> cellSymbol_;
     // The "-og" row: each column's third-taxon symbol.
     std::vector<char> outgroupSymbol_;
 };

@@ -1,6 +1,7 @@
 #include "statements/pooling.h"
 
 #include <bit>
+#include <cmath>
 #include <stdexcept>
 
 #include "statements/statement_walk.h"
@@ -133,6 +134,7 @@ void poolColumnByColumn(const StatementInput& in, const StatementPlan& plan, con
 struct OpenGroup {
     std::int64_t firstColumn;
     double weight;
+    std::uint32_t third;
     std::uint16_t states;
 };
 
@@ -143,12 +145,24 @@ struct FinishedGroup {
 };
 constexpr std::size_t kFinishedPiece = 1 << 16;
 
-bool fitsPairByPair(const StatementInput& in, const StatementPlan& plan) {
+// Codes of the (pair state, third state) combinations that can occur: one
+// with binary output, where states do not show.
+std::size_t stateCodes(const Matrix& m, bool binaryOutput) {
+    if (binaryOutput) return 1;
+    int highest = 0;
+    for (const auto& row : m.rows) {
+        for (std::int8_t state : row) highest = state > highest ? state : highest;
+    }
+    return static_cast<std::size_t>(highest + 1) * static_cast<std::size_t>(highest + 1);
+}
+
+bool fitsPairByPair(const StatementInput& in, const StatementPlan& plan, bool binaryOutput) {
     const std::uint64_t taxa = static_cast<std::uint64_t>(in.matrix.taxonCount());
     const std::uint64_t layouts = plan.characters.size();
-    // A pass over every character per pair, and the characters' states and
-    // ranks held by character.
-    return taxa <= 8191 && taxa * (taxa - 1) / 2 * layouts <= (64u << 20) && taxa * layouts * 3 <= (64u << 20);
+    // A pass over every character per pair, the characters' states and ranks
+    // held by character, and a slot per third taxon and state combination.
+    return taxa <= 8191 && taxa * (taxa - 1) / 2 * layouts <= (64u << 20) && taxa * layouts * 4 <= (64u << 20) &&
+           taxa * stateCodes(in.matrix, binaryOutput) * 4 <= (8u << 20);
 }
 
 void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const UniqueReduction& reduction,
@@ -156,11 +170,14 @@ void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const U
     const Matrix& m = in.matrix;
     const std::size_t taxa = static_cast<std::size_t>(m.taxonCount());
     const std::size_t layouts = plan.characters.size();
-    // The states of each laid-out character, and each taxon's rank among
-    // the members of its pair state there, character by character.
+    // Character by character: each taxon's state, its rank among the members
+    // of its pair state, and the taxa that may be third taxa, in row order.
     std::vector<std::int8_t> states(layouts * taxa);
     std::vector<std::uint16_t> memberRank(layouts * taxa, 0xFFFF);
     std::vector<std::int8_t> pairStateSlot(layouts * 64, -1);  // state -> index among the layout's pair states
+    std::vector<std::uint64_t> thirdsStart(layouts + 1, 0);
+    std::vector<std::uint16_t> thirdTaxon;
+    std::vector<std::int8_t> thirdState;
     for (std::size_t l = 0; l < layouts; ++l) {
         const CharacterLayout& layout = plan.characters[l];
         for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
@@ -172,14 +189,22 @@ void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const U
             }
         }
         for (std::size_t t = 0; t < taxa; ++t) {
-            states[l * taxa + t] = m.rows[t][static_cast<std::size_t>(layout.character)];
+            const std::int8_t state = m.rows[t][static_cast<std::size_t>(layout.character)];
+            states[l * taxa + t] = state;
+            if (state < 0 || (plan.hasOutgroup && state != layout.outgroupState)) continue;
+            thirdTaxon.push_back(static_cast<std::uint16_t>(t));
+            thirdState.push_back(state);
         }
+        thirdsStart[l + 1] = thirdTaxon.size();
     }
     std::vector<double> layoutWeight(layouts);
     for (std::size_t l = 0; l < layouts; ++l) layoutWeight[l] = weightOfLayout(plan.characters[l], characterWeights);
 
-    std::vector<std::vector<OpenGroup>> open(taxa);
-    std::vector<std::uint32_t> touched;
+    const std::size_t codes = stateCodes(m, binaryOutput);
+    const std::size_t stateCount = binaryOutput ? 1 : static_cast<std::size_t>(std::sqrt(static_cast<double>(codes)) + 0.5);
+    // The group of each third taxon and state combination, for the pair at hand.
+    std::vector<std::int32_t> groupAt(taxa * codes, -1);
+    std::vector<OpenGroup> groups;
     // In pieces, so that holding millions of groups never copies them.
     std::vector<std::vector<FinishedGroup>> finished(1);
     finished.back().reserve(kFinishedPiece);
@@ -197,8 +222,7 @@ void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const U
             if (shared.empty()) continue;
             for (std::uint32_t l : shared) {
                 const CharacterLayout& layout = plan.characters[l];
-                const std::int8_t* here = states.data() + static_cast<std::size_t>(l) * taxa;
-                const std::int8_t b = here[i];
+                const std::int8_t b = states[static_cast<std::size_t>(l) * taxa + i];
                 const PairState& pairState =
                     plan.pairStates[layout.firstPairState +
                                     static_cast<std::uint32_t>(pairStateSlot[static_cast<std::size_t>(l) * 64 +
@@ -208,41 +232,41 @@ void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const U
                 std::int64_t column = layout.firstColumn + plan.members[pairState.firstMember + ri].start +
                                       static_cast<std::int64_t>(rj - ri - 1) * pairState.thirdCount;
                 const double weight = layoutWeight[l];
-                for (std::size_t t = 0; t < taxa; ++t) {
-                    const std::int8_t s = here[t];
-                    if (s < 0 || s == b || (plan.hasOutgroup && s != layout.outgroupState)) continue;
+                const std::size_t pairCode = binaryOutput ? 0 : static_cast<std::size_t>(b) * stateCount;
+                for (std::uint64_t e = thirdsStart[l]; e < thirdsStart[l + 1]; ++e) {
+                    const std::int8_t s = thirdState[e];
+                    if (s == b) continue;
                     const std::int64_t at = column++;
                     if (!reduction.keepsAll() && !reduction.kept.selected(at)) continue;
+                    const std::size_t t = thirdTaxon[e];
+                    const std::size_t code = binaryOutput ? 0 : pairCode + static_cast<std::size_t>(s);
+                    std::int32_t& group = groupAt[t * codes + code];
+                    if (group >= 0) {
+                        groups[static_cast<std::size_t>(group)].weight += weight;
+                        continue;
+                    }
+                    group = static_cast<std::int32_t>(groups.size());
                     const std::uint16_t groupStates =
                         binaryOutput ? 0 : static_cast<std::uint16_t>(static_cast<std::uint8_t>(b) << 8 |
                                                                       static_cast<std::uint8_t>(s));
-                    std::vector<OpenGroup>& groups = open[t];
-                    if (groups.empty()) touched.push_back(static_cast<std::uint32_t>(t));
-                    bool found = false;
-                    for (OpenGroup& group : groups) {
-                        if (group.states != groupStates) continue;
-                        group.weight += weight;
-                        found = true;
-                        break;
-                    }
-                    if (!found) groups.push_back({at, weight, groupStates});
+                    groups.push_back({at, weight, static_cast<std::uint32_t>(t), groupStates});
                 }
             }
-            for (std::uint32_t t : touched) {
-                for (const OpenGroup& group : open[t]) {
-                    const std::uint64_t key = StatementKey::of(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
-                                                               static_cast<std::int32_t>(t), group.states >> 8,
-                                                               group.states & 0xFF);
-                    if (finished.back().size() == kFinishedPiece) {
-                        finished.emplace_back();
-                        finished.back().reserve(kFinishedPiece);
-                    }
-                    finished.back().push_back({group.firstColumn, group.weight, key});
-                    ++finishedCount;
+            for (const OpenGroup& group : groups) {
+                const std::size_t code =
+                    binaryOutput ? 0 : static_cast<std::size_t>(group.states >> 8) * stateCount + (group.states & 0xFF);
+                groupAt[static_cast<std::size_t>(group.third) * codes + code] = -1;
+                const std::uint64_t key = StatementKey::of(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
+                                                           static_cast<std::int32_t>(group.third), group.states >> 8,
+                                                           group.states & 0xFF);
+                if (finished.back().size() == kFinishedPiece) {
+                    finished.emplace_back();
+                    finished.back().reserve(kFinishedPiece);
                 }
-                open[t].clear();
+                finished.back().push_back({group.firstColumn, group.weight, key});
+                ++finishedCount;
             }
-            touched.clear();
+            groups.clear();
         }
     }
     if (finishedCount > kMaxPooledColumns) throw std::length_error("too many distinct statements to pool");
@@ -281,7 +305,7 @@ PooledColumns poolStatements(const StatementInput& in, const StatementColumns& c
     PooledColumns pooled;
     pooled.kept = ColumnSelection(plan.columnCount);
     if (method == PoolingMethod::Automatic) {
-        method = fitsPairByPair(in, plan) ? PoolingMethod::PairByPair : PoolingMethod::ColumnByColumn;
+        method = fitsPairByPair(in, plan, binaryOutput) ? PoolingMethod::PairByPair : PoolingMethod::ColumnByColumn;
     }
     if (method == PoolingMethod::PairByPair) {
         poolPairByPair(in, plan, reduction, binaryOutput, characterWeights, pooled);
