@@ -9,7 +9,8 @@ namespace {
 
 bool unsafeInOutput(unsigned char c) {
     if (c <= 32 || c == 127) return true;  // blank and control characters
-    static constexpr std::string_view kPunctuation = "()[]{}'\"`:=*/\\<>";
+    // ";" and "," can only come from a quoted NEXUS name.
+    static constexpr std::string_view kPunctuation = "()[]{}'\"`:=*/\\<>;,";
     return kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
 }
 

@@ -1,6 +1,8 @@
 #include "output/output_stage.h"
 
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
@@ -32,26 +34,41 @@ OutputStage::OutputStage(std::vector<OutputFormat> formats, std::int64_t columnC
 void OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& matrix, const Console& console) {
     // Each rule's names are made once, with their warnings, before the first
     // file that writes them.
+    // A warning that an earlier rule gave already (a blank written as "_" in
+    // PHYLIP and TNT files alike) is not given again.
     std::optional<std::vector<std::string>> phylipNames;
     std::optional<std::vector<std::string>> commaNames;
     std::optional<std::vector<std::string>> tntStyleNames;
+    std::set<std::string> warnedBefore;
+    auto printNewWarnings = [&](const std::ostringstream& warnings) {
+        std::vector<std::string> lines;
+        std::istringstream text(warnings.str());
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        for (const std::string& line : lines) {
+            if (warnedBefore.count(line) == 0) *console.err << line << '\n';
+        }
+        warnedBefore.insert(lines.begin(), lines.end());
+        console.err->flush();
+    };
     for (OutputFormat format : formats_) {
         const OutputFormatRow& row = outputFormats()[static_cast<std::size_t>(format)];
         const std::vector<std::string>* names = nullptr;
+        std::ostringstream warnings;
         switch (row.names) {
             case NameRule::Phylip:
-                if (!phylipNames) phylipNames = namesForOutput(matrix.names, matrix.nexusNames, *console.err);
+                if (!phylipNames) phylipNames = namesForOutput(matrix.names, matrix.nexusNames, warnings);
                 names = &*phylipNames;
                 break;
             case NameRule::CommaFile:
-                if (!commaNames) commaNames = namesForCommaFiles(matrix.names, *console.err);
+                if (!commaNames) commaNames = namesForCommaFiles(matrix.names, warnings);
                 names = &*commaNames;
                 break;
             case NameRule::Tnt:
-                if (!tntStyleNames) tntStyleNames = tntNames(matrix.names, *console.err);
+                if (!tntStyleNames) tntStyleNames = tntNames(matrix.names, matrix.nexusNames, warnings);
                 names = &*tntStyleNames;
                 break;
         }
+        printNewWarnings(warnings);
         OutputFile file(console, basePath + std::string(row.suffix));
         row.write(WriteJob{file, matrix.rows, *names, matrix.columns, matrix.outputType, matrix.writtenStates,
                            row.commaRows ? commaRows_ : namedRows_, console});

@@ -1,5 +1,6 @@
 #include "output/tnt_names.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -26,14 +27,16 @@ std::string withoutTrailingBlanks(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> tntNames(const std::vector<std::string>& names75, std::ostream& warnings) {
+std::vector<std::string> tntNames(const std::vector<std::string>& names75, bool nexusNames, std::ostream& warnings) {
     std::vector<std::string> names;
     names.reserve(names75.size());
     std::unordered_set<std::string> seen;
     for (const std::string& stored : names75) {
         const std::string original = withoutTrailingBlanks(stored);
         std::string written = tntSafeName(stored);
-        if (written != original) {
+        std::string expected = original;
+        if (nexusNames) std::replace(expected.begin(), expected.end(), ' ', '_');
+        if (written != expected) {
             warnings << "Warning: taxon name changed for output: " << original << " -> " << written << '\n';
         }
         if (!seen.insert(written).second) {

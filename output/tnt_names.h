@@ -19,6 +19,8 @@ inline constexpr int kTntDefaultNameLength = 32;
 // of cutting them. Each changed name and each name written twice gets the same
 // warning as in the PHYLIP and NEXUS files; the stream is flushed once, after
 // all names.
-std::vector<std::string> tntNames(const std::vector<std::string>& names75, std::ostream& warnings);
+// Names read from NEXUS, where a blank and "_" are one character, are not
+// reported for their blanks.
+std::vector<std::string> tntNames(const std::vector<std::string>& names75, bool nexusNames, std::ostream& warnings);
 
 }  // namespace kelvoran

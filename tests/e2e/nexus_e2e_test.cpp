@@ -91,6 +91,26 @@ TEST(NexusEndToEnd, AFileThatCannotBeReadEndsWithMinusTwelveAndWritesNothing) {
     }
 }
 
+TEST(NexusEndToEnd, QuotedNamesWithSeparatorsAreWrittenSafely) {
+    // A quoted NEXUS name may hold ";" and ",", which would end a NEXUS
+    // command or a CSV field: every file writes them as "_".
+    const std::string nexus = "#NEXUS\nbegin data; dimensions ntax=3 nchar=2; format symbols=\"01\";\n"
+                              "matrix 'a;b' 10 'c,d' 11 'e f' 01; end;\n";
+    const RunResult run = runKelvoran({"m.txt", "-nex", "-csv", "-tnt"}, {{"m.txt", nexus}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "Warning: taxon name changed for output: a;b -> a_b\n"
+              "Warning: taxon name changed for output: c,d -> c_d\n");
+    for (const char* file : {"m.txt.nex", "m.txt.result.csv", "m.txt.tnt"}) {
+        const std::string& text = run.files.at(file);
+        EXPECT_EQ(text.find("a;b"), std::string::npos) << file;
+        EXPECT_EQ(text.find("c,d"), std::string::npos) << file;
+        EXPECT_NE(text.find("a_b"), std::string::npos) << file;
+    }
+    EXPECT_NE(run.files.at("m.txt.nex").find(padded("e_f")), std::string::npos);
+    EXPECT_NE(run.files.at("m.txt.result.csv").find(padded("e f")), std::string::npos);
+}
+
 TEST(NexusEndToEnd, AByteOrderMarkStartsEitherKindOfFile) {
     const std::string bom = "\xEF\xBB\xBF";
     const std::string text = "alpha;1;0\nbeta;1;1\ngamma;0;1\n";

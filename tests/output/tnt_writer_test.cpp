@@ -239,7 +239,7 @@ TEST(TntNames, TntRulesWithTheUsualWarnings) {
         if (c.changed) expectedWarnings += "Warning: taxon name changed for output: " + c.held + " -> " + c.written + "\n";
     }
     std::ostringstream warnings;
-    const std::vector<std::string> names = tntNames(held, warnings);
+    const std::vector<std::string> names = tntNames(held, false, warnings);
     ASSERT_EQ(names.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(names[i], cases[i].written) << cases[i].held;
     EXPECT_EQ(warnings.str(), expectedWarnings);
@@ -251,7 +251,7 @@ TEST(TntNames, TntRulesWithTheUsualWarnings) {
 
 TEST(TntNames, RepeatedNamesAreWarnedOnce) {
     std::ostringstream warnings;
-    const auto names = tntNames({"A B", "A_B", "C", "C  "}, warnings);
+    const auto names = tntNames({"A B", "A_B", "C", "C  "}, false, warnings);
     EXPECT_EQ(names, (std::vector<std::string>{"A_B", "A_B", "C", "C"}));
     EXPECT_EQ(warnings.str(),
               "Warning: taxon name changed for output: A B -> A_B\n"
