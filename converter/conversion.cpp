@@ -75,17 +75,17 @@ void convertStatements(const Options& o, const Matrix& m, const std::vector<std:
 
     // Fractional weights are computed where a file takes them: the NEXUS
     // weights block, or, from the pooled sums, every file of a pooled run and
-    // the TNT file.
-    const bool weightsWanted = o.fractionalWeights && (o.writes(OutputFormat::Nexus) || o.pool || o.writes(OutputFormat::Tnt));
+    // the TNT file. The pooled sums need them before the weights step reports
+    // them, so its notice waits.
+    const bool weightsWanted =
+        o.fractionalWeights && (o.writes(OutputFormat::Nexus) || o.pool || o.writes(OutputFormat::Tnt));
     std::optional<std::vector<float>> characterWeights;
     std::ostringstream weightsNotice;
-    auto computeWeights = [&] {
+    if (weightsWanted) {
         characterWeights = computeFractionalWeights(m, input.binaryInput, columns.outgroupStatementCount, weightsNotice);
-    };
+    }
     std::optional<PooledColumns> pooled;
     if (o.pool) {
-        // The pooled sums need the weights before the weights step reports them.
-        if (weightsWanted) computeWeights();
         out << "Pooling identical statement columns..." << std::endl;
         pooled = poolStatements(input, columns, reduction, binaryOutput, characterWeights ? &*characterWeights : nullptr);
         out << "Count of pooled statement columns: " << pooled->count << std::endl;
@@ -94,7 +94,6 @@ void convertStatements(const Options& o, const Matrix& m, const std::vector<std:
     if (o.fractionalWeights) {
         if (weightsWanted) {
             out << "Calculating fractional weights..." << std::endl;
-            if (!o.pool) computeWeights();
             out << weightsNotice.str() << std::flush;
         } else {
             out << "Fractional weights will not be calculated because NEXUS output is not requested." << std::endl;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/exit_request.h"
+#include "input/outgroup.h"
 #include "input/state_decoding.h"
 #include "input/text_mode_file.h"
 
@@ -41,19 +42,6 @@ char chooseLineEnd(TextModeFile& file, const Console& console) {
         if (ahead.find(candidate) != std::string_view::npos) return candidate;
     }
     failWith(*console.err, "Input file has too few lines", exit_code::kTooFewLines);
-}
-
-void readOutgroupLine(Matrix& m, std::string_view wanted, const Console& console) {
-    for (std::size_t i = 0; i < m.names.size(); ++i) {
-        if (m.names[i] == wanted) m.outgroupIndex = static_cast<std::int32_t>(i);
-    }
-    if (m.outgroupIndex == -1) {
-        failWith(*console.err,
-                 "\"Out\" taxon specified by user: " + std::string(wanted) + " not found in the input file.",
-                 exit_code::kIllegalValue);
-    }
-    *console.out << "\"Out\" taxon specified: " << wanted << ", number: " << (m.outgroupIndex + 1) << std::endl;
-    *console.out << "Only characters with valid \"Out\" taxon will be printed." << std::endl;
 }
 
 // Decodes the character fields of a line. One-character fields, by far the
@@ -96,7 +84,7 @@ Matrix readTextMatrix(TextModeFile& file, InputType kind, const Console& console
         const int fieldCount = static_cast<int>(fields.size());
         if (fieldCount < 2) break;
         if (fields[0] == "Out") {
-            readOutgroupLine(m, fields[1], console);
+            nameOutgroup(m, fields[1], console);
             break;
         }
         const int k = m.taxonCount();

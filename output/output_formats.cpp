@@ -6,11 +6,11 @@ namespace kelvoran {
 
 const std::array<OutputFormatRow, kOutputFormatCount>& outputFormats() {
     static const std::array<OutputFormatRow, kOutputFormatCount> kFormats = {{
-        {OutputFormat::Phylip, "-phy", ".phy", NameRule::Phylip, false, writePhylip},
-        {OutputFormat::Nexus, "-nex", ".nex", NameRule::Phylip, false, writeNexus},
-        {OutputFormat::Csv, "-csv", ".result.csv", NameRule::CommaFile, true, writeCsv},
-        {OutputFormat::Tnt, "-tnt", ".tnt", NameRule::Tnt, false, writeTntFile},
-        {OutputFormat::Weights, "", ".weights", NameRule::Phylip, false, writeWeightsFile},
+        {OutputFormat::Phylip, "-phy", ".phy", NameRule::Phylip, RowBuffer::Named, writePhylip},
+        {OutputFormat::Nexus, "-nex", ".nex", NameRule::Phylip, RowBuffer::Named, writeNexus},
+        {OutputFormat::Csv, "-csv", ".result.csv", NameRule::CommaFile, RowBuffer::Comma, writeCsv},
+        {OutputFormat::Tnt, "-tnt", ".tnt", NameRule::Tnt, RowBuffer::None, writeTntFile},
+        {OutputFormat::Weights, "", ".weights", NameRule::None, RowBuffer::None, writeWeightsFile},
     }};
     return kFormats;
 }

@@ -11,9 +11,17 @@ namespace kelvoran {
 
 // How a file writes the names of its rows.
 enum class NameRule {
+    None,        // the file holds no names
     Phylip,      // PHYLIP and NEXUS: no blanks or punctuation
     CommaFile,   // unquoted comma-separated files: no "," or ";"
     Tnt,         // TNT's own rules
+};
+
+// The line buffer a format builds its rows in; reserved before any file.
+enum class RowBuffer {
+    None,   // no rows, or rows in buffers of its own
+    Named,  // name, blank and the row's symbols
+    Comma,  // name and symbols, each followed by a comma
 };
 
 // One output file: the option that asks for it, the suffix added to the
@@ -24,7 +32,7 @@ struct OutputFormatRow {
     std::string_view option;  // empty: not asked for by an option
     std::string_view suffix;
     NameRule names;
-    bool commaRows;           // lines of comma-separated symbols, else name, blank and row
+    RowBuffer buffer;
     void (*write)(const WriteJob&);
 };
 

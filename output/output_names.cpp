@@ -47,23 +47,30 @@ std::string safeName(const std::string& name) {
     return safe;
 }
 
-std::vector<std::string> namesForOutput(const std::vector<std::string>& stored, bool nexusNames,
-                                        std::ostream& warnings) {
-    std::vector<std::string> names(stored.size());
+std::vector<std::string> renamedForOutput(const std::vector<std::string>& stored, bool nexusNames,
+                                          std::string (*safe)(const std::string&), std::ostream& warnings) {
+    std::vector<std::string> names;
+    names.reserve(stored.size());
     std::unordered_set<std::string> seen;
-    for (std::size_t r = 0; r < names.size(); ++r) {
-        std::string original = withoutTrailingBlanks(stored[r]);
-        std::string written = safeName(stored[r]);
+    for (const std::string& name : stored) {
+        const std::string original = withoutTrailingBlanks(name);
+        std::string written = safe(name);
         std::string expected = original;
         if (nexusNames) std::replace(expected.begin(), expected.end(), ' ', '_');
         if (written != expected) warnChanged(warnings, original, written);
         if (!seen.insert(written).second) {
             warnings << "Warning: duplicate taxon name in output: " << written << '\n';
         }
-        names[r] = written == original ? stored[r] : written;
-        names[r].resize(kNameWidth, ' ');
+        names.push_back(std::move(written));
     }
     warnings.flush();
+    return names;
+}
+
+std::vector<std::string> namesForOutput(const std::vector<std::string>& stored, bool nexusNames,
+                                        std::ostream& warnings) {
+    std::vector<std::string> names = renamedForOutput(stored, nexusNames, safeName, warnings);
+    for (std::string& name : names) name.resize(kNameWidth, ' ');
     return names;
 }
 

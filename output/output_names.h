@@ -23,6 +23,12 @@ std::vector<std::string> displayNames(const Matrix& matrix, bool outgroupRow);
 // not reported for their blanks.
 std::vector<std::string> namesForOutput(const std::vector<std::string>& names, bool nexusNames, std::ostream& warnings);
 
+// A name rule: each name as safe() writes it (trailing padding dropped),
+// with a warning for every name changed (for NEXUS names not for their
+// blanks) and every name written twice.
+std::vector<std::string> renamedForOutput(const std::vector<std::string>& names, bool nexusNames,
+                                          std::string (*safe)(const std::string&), std::ostream& warnings);
+
 // The names as the unquoted comma-separated files carry them: a "," or ";"
 // (which only a quoted NEXUS name can hold) becomes "_", with the warning.
 std::vector<std::string> namesForCommaFiles(const std::vector<std::string>& names, std::ostream& warnings);

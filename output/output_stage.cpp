@@ -22,11 +22,16 @@ OutputStage::OutputStage(std::vector<OutputFormat> formats, std::int64_t columnC
         commaRows_.symbols.reserve(columns + 1);
     }
     for (OutputFormat format : formats_) {
-        if (outputFormats()[static_cast<std::size_t>(format)].commaRows) {
-            commaRows_.line.reserve(nameAndLineEnd + 2 * columns);
-            commaRows_.symbols.reserve(columns + 1);
-        } else if (format != OutputFormat::Weights) {
-            namedRows_.line.reserve(nameAndLineEnd + columns);
+        switch (outputFormats()[static_cast<std::size_t>(format)].buffer) {
+            case RowBuffer::None:
+                break;
+            case RowBuffer::Named:
+                namedRows_.line.reserve(nameAndLineEnd + columns);
+                break;
+            case RowBuffer::Comma:
+                commaRows_.line.reserve(nameAndLineEnd + 2 * columns);
+                commaRows_.symbols.reserve(columns + 1);
+                break;
         }
     }
 }
@@ -52,9 +57,11 @@ void OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& mat
     };
     for (OutputFormat format : formats_) {
         const OutputFormatRow& row = outputFormats()[static_cast<std::size_t>(format)];
-        const std::vector<std::string>* names = nullptr;
+        const std::vector<std::string>* names = &matrix.names;
         std::ostringstream warnings;
         switch (row.names) {
+            case NameRule::None:
+                break;
             case NameRule::Phylip:
                 if (!phylipNames) phylipNames = namesForOutput(matrix.names, matrix.nexusNames, warnings);
                 names = &*phylipNames;
@@ -71,17 +78,16 @@ void OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& mat
         printNewWarnings(warnings);
         OutputFile file(console, basePath + std::string(row.suffix));
         row.write(WriteJob{file, matrix.rows, *names, matrix.columns, matrix.outputType, matrix.writtenStates,
-                           row.commaRows ? commaRows_ : namedRows_, console});
+                           row.buffer == RowBuffer::Comma ? commaRows_ : namedRows_, console});
         file.close();
     }
 }
 
 void OutputStage::writeRecoded(const std::string& path, RowSource& rows, const std::vector<std::string>& names,
                                const Console& console) {
-    const std::vector<std::string> written = namesForCommaFiles(names, *console.err);
     const ColumnMap none;
     OutputFile file(console, path);
-    writeRecodedMatrix(WriteJob{file, rows, written, none, OutputType::Binary, 0, commaRows_, console});
+    writeRecodedMatrix(WriteJob{file, rows, names, none, OutputType::Binary, 0, commaRows_, console});
     file.close();
 }
 

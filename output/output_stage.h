@@ -29,7 +29,8 @@ public:
     // Writes each file as basePath + its suffix.
     void writeAll(const std::string& basePath, const WrittenMatrix& matrix, const Console& console);
 
-    // The recoded binary matrix of ordered input, to path.
+    // The recoded binary matrix of ordered input, to path; names as the file
+    // writes them (see namesForCommaFiles).
     void writeRecoded(const std::string& path, RowSource& rows, const std::vector<std::string>& names,
                       const Console& console);
 

@@ -1,7 +1,6 @@
 #include "statements/pooling.h"
 
 #include <bit>
-#include <cmath>
 #include <stdexcept>
 
 #include "statements/statement_walk.h"
@@ -145,28 +144,29 @@ struct FinishedGroup {
 };
 constexpr std::size_t kFinishedPiece = 1 << 16;
 
-// Codes of the (pair state, third state) combinations that can occur: one
-// with binary output, where states do not show.
-std::size_t stateCodes(const Matrix& m, bool binaryOutput) {
+// States a code of a (pair state, third state) combination tells apart: one
+// with binary output, where states do not show, else every state that occurs.
+std::size_t codedStates(const Matrix& m, bool binaryOutput) {
     if (binaryOutput) return 1;
     int highest = 0;
     for (const auto& row : m.rows) {
         for (std::int8_t state : row) highest = state > highest ? state : highest;
     }
-    return static_cast<std::size_t>(highest + 1) * static_cast<std::size_t>(highest + 1);
+    return static_cast<std::size_t>(highest + 1);
 }
 
-bool fitsPairByPair(const StatementInput& in, const StatementPlan& plan, bool binaryOutput) {
+bool fitsPairByPair(const StatementInput& in, const StatementPlan& plan, std::size_t stateCount) {
     const std::uint64_t taxa = static_cast<std::uint64_t>(in.matrix.taxonCount());
     const std::uint64_t layouts = plan.characters.size();
     // A pass over every character per pair, the characters' states and ranks
     // held by character, and a slot per third taxon and state combination.
     return taxa <= 8191 && taxa * (taxa - 1) / 2 * layouts <= (64u << 20) && taxa * layouts * 4 <= (64u << 20) &&
-           taxa * stateCodes(in.matrix, binaryOutput) * 4 <= (8u << 20);
+           taxa * stateCount * stateCount * 4 <= (8u << 20);
 }
 
 void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const UniqueReduction& reduction,
-                    bool binaryOutput, const std::vector<float>* characterWeights, PooledColumns& pooled) {
+                    bool binaryOutput, std::size_t stateCount, const std::vector<float>* characterWeights,
+                    PooledColumns& pooled) {
     const Matrix& m = in.matrix;
     const std::size_t taxa = static_cast<std::size_t>(m.taxonCount());
     const std::size_t layouts = plan.characters.size();
@@ -200,8 +200,7 @@ void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const U
     std::vector<double> layoutWeight(layouts);
     for (std::size_t l = 0; l < layouts; ++l) layoutWeight[l] = weightOfLayout(plan.characters[l], characterWeights);
 
-    const std::size_t codes = stateCodes(m, binaryOutput);
-    const std::size_t stateCount = binaryOutput ? 1 : static_cast<std::size_t>(std::sqrt(static_cast<double>(codes)) + 0.5);
+    const std::size_t codes = stateCount * stateCount;
     // The group of each third taxon and state combination, for the pair at hand.
     std::vector<std::int32_t> groupAt(taxa * codes, -1);
     std::vector<OpenGroup> groups;
@@ -304,11 +303,12 @@ PooledColumns poolStatements(const StatementInput& in, const StatementColumns& c
     const StatementPlan& plan = columns.plan;
     PooledColumns pooled;
     pooled.kept = ColumnSelection(plan.columnCount);
+    const std::size_t stateCount = codedStates(in.matrix, binaryOutput);
     if (method == PoolingMethod::Automatic) {
-        method = fitsPairByPair(in, plan, binaryOutput) ? PoolingMethod::PairByPair : PoolingMethod::ColumnByColumn;
+        method = fitsPairByPair(in, plan, stateCount) ? PoolingMethod::PairByPair : PoolingMethod::ColumnByColumn;
     }
     if (method == PoolingMethod::PairByPair) {
-        poolPairByPair(in, plan, reduction, binaryOutput, characterWeights, pooled);
+        poolPairByPair(in, plan, reduction, binaryOutput, stateCount, characterWeights, pooled);
     } else {
         poolColumnByColumn(in, plan, reduction, binaryOutput, characterWeights, pooled);
     }

@@ -59,9 +59,14 @@ TEST(OutputNames, NamesEqualAfterTheCutOrTheReplacementAreReportedAsDuplicates) 
 }
 
 TEST(OutputNames, NoWarningsWhenNeitherPhylipNorNexusIsWritten) {
-    RunResult run = runKelvoran({"m.txt", "-csv"}, {{"m.txt", matrixWithNames({"a b", "c d"})}});
-    ASSERT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
+    // The weights file of -pool holds no names either.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-csv"}, {"-csv", "-pool"}}) {
+        std::vector<std::string> arguments = {"m.txt"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        RunResult run = runKelvoran(arguments, {{"m.txt", matrixWithNames({"a b", "c d"})}});
+        ASSERT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 TEST(OutputNames, OrderedInputKeepsOriginalsInTheIntermediateFileAndWarnsOnce) {
