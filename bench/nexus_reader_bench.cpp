@@ -76,9 +76,8 @@ std::size_t writeNexus(const std::string& path, const std::vector<std::string>& 
     return text.size();
 }
 
-void textReader(benchmark::State& state) {
-    const std::string path = benchPath("text", state.range(0), state.range(1));
-    const std::size_t bytes = writeText(path, randomRows(state.range(0), state.range(1)));
+// Reads the file as the program does (opened, recognised, read), then removes it.
+void readRepeatedly(benchmark::State& state, const std::string& path, std::size_t bytes) {
     const Options options = quietOptions({"kelvoran", path.c_str(), "-ium"});
     for (auto _ : state) {
         const Matrix matrix = readMatrix(options, quietConsole());
@@ -87,20 +86,17 @@ void textReader(benchmark::State& state) {
     std::remove(path.c_str());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
+
+void textReader(benchmark::State& state) {
+    const std::string path = benchPath("text", state.range(0), state.range(1));
+    readRepeatedly(state, path, writeText(path, randomRows(state.range(0), state.range(1))));
+}
 BENCHMARK(textReader)->Args({500, 20000})->Unit(benchmark::kMillisecond);
 
 // range(2): 0 for one row a line, else the page width of an interleaved matrix.
 void nexusReader(benchmark::State& state) {
     const std::string path = benchPath("nexus" + std::to_string(state.range(2)), state.range(0), state.range(1));
-    const std::size_t bytes = writeNexus(path, randomRows(state.range(0), state.range(1)), state.range(2));
-    // Through the same entry as the text file: opened, recognised, read.
-    const Options options = quietOptions({"kelvoran", path.c_str(), "-ium"});
-    for (auto _ : state) {
-        const Matrix matrix = readMatrix(options, quietConsole());
-        benchmark::DoNotOptimize(matrix.rows.data());
-    }
-    std::remove(path.c_str());
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+    readRepeatedly(state, path, writeNexus(path, randomRows(state.range(0), state.range(1)), state.range(2)));
 }
 BENCHMARK(nexusReader)->Args({500, 20000, 0})->Args({500, 20000, 100})->Unit(benchmark::kMillisecond);
 

@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner =
-    "KELVORAN: Three-item statement matrix builder utility\n"
-    "Idea and algorithms: the KELVORAN authors\n"
-    "Implementation: the KELVORAN developers\n"
-    "Contact: see README.md of this distribution\n";
-
 using Rows = std::vector<std::pair<std::string, std::string>>;  // name, symbols
 
 std::string lines(const std::vector<std::string>& list) {
@@ -181,17 +175,7 @@ void expectRun(const Case& c) {
     EXPECT_EQ(run.out, kBanner + lines(c.report));
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.files.size(), c.files.size());
-    for (const auto& [name, bytes] : c.files) {
-        auto found = run.files.find(name);
-        if (found == run.files.end()) {
-            ADD_FAILURE() << "missing file " << name;
-            continue;
-        }
-        EXPECT_EQ(found->second, bytes) << name;
-    }
-    for (const auto& [name, bytes] : run.files) {
-        if (c.files.count(name) == 0) ADD_FAILURE() << "unexpected file " << name;
-    }
+    expectFiles(run.files, c.files);
 }
 
 const std::string kPairInput = "A,1\nB,1\nC,0\nD,0\n";

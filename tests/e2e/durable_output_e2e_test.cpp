@@ -25,21 +25,7 @@ namespace fs = std::filesystem;
 
 // Starts the program in folder with its console going to files there.
 pid_t startKelvoran(const std::string& folder, const std::vector<std::string>& arguments) {
-    pid_t child = fork();
-    if (child != 0) return child;
-    const int out = open((folder + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open((folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    std::string program = KELVORAN_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    return testing::startKelvoran(folder, arguments, folder + "/stdout", folder + "/stderr");
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {

@@ -11,12 +11,6 @@
 namespace kelvoran::testing {
 namespace {
 
-const std::string kBanner =
-    "KELVORAN: Three-item statement matrix builder utility\n"
-    "Idea and algorithms: the KELVORAN authors\n"
-    "Implementation: the KELVORAN developers\n"
-    "Contact: see README.md of this distribution\n";
-
 using Rows = std::vector<std::pair<std::string, std::string>>;  // name, symbols
 using Lines = std::vector<std::string>;
 
@@ -179,17 +173,7 @@ void expectRun(const Case& c) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, kBanner + text(c.report));
     EXPECT_EQ(run.err, c.err);
-    for (const auto& [name, bytes] : c.files) {
-        const auto found = run.files.find(name);
-        if (found == run.files.end()) {
-            ADD_FAILURE() << "missing file " << name;
-            continue;
-        }
-        EXPECT_EQ(found->second, bytes) << name;
-    }
-    for (const auto& [name, bytes] : run.files) {
-        if (c.files.count(name) == 0) ADD_FAILURE() << "unexpected file " << name;
-    }
+    expectFiles(run.files, c.files);
 }
 
 // Four taxa, four binary characters:

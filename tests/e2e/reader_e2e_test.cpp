@@ -13,12 +13,6 @@
 namespace kelvoran::testing {
 namespace {
 
-const std::string kBanner =
-    "KELVORAN: Three-item statement matrix builder utility\n"
-    "Idea and algorithms: the KELVORAN authors\n"
-    "Implementation: the KELVORAN developers\n"
-    "Contact: see README.md of this distribution\n";
-
 // Taxa that all agree: no statement, so the output stays small.
 std::string taxa(int count) {
     std::string bytes;

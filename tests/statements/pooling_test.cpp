@@ -24,55 +24,15 @@
 #include "statements/statement_rows.h"
 #include "statements/unique_reduction.h"
 #include "support/literal_oracle.h"
+#include "support/statement_scenarios.h"
 
 namespace kelvoran {
 namespace {
 
+using namespace scenarios;
 using oracle::StateRows;
 
-struct Kind {
-    InputType input;
-    OutputType output;
-    std::vector<std::int8_t> states;   // the states a matrix of this kind draws from
-    std::vector<std::int8_t> missing;  // the missing values its decoder can give
-};
-
-const std::vector<Kind>& kinds() {
-    static const std::vector<Kind> all = {
-        {InputType::Binary, OutputType::Binary, {0, 1}, {-1}},
-        {InputType::Binary, OutputType::Binary, {0, 1, 2, 3}, {-1, -5, -128}},
-        {InputType::Integer, OutputType::Binary, {0, 1, 2, 3, 4, 5}, {-1, -128}},
-        {InputType::Integer, OutputType::Multistate, {0, 1, 2, 3, 4, 5}, {-1}},
-        {InputType::UnorderedMultistate, OutputType::Multistate, {0, 1, 2, 3, 4}, {-1}},
-        {InputType::UnorderedMultistate, OutputType::Binary, {0, 1, 2}, {-1}},
-        {InputType::UnorderedMultistate, OutputType::Protein, {10, 11, 12, 13, 14}, {-1}},
-        {InputType::DnaRna, OutputType::DnaRna, {15, 17, 21, 34, 35}, {-1}},
-        {InputType::DnaRna, OutputType::Binary, {15, 17, 21, 34}, {-1}},
-        {InputType::Protein, OutputType::Protein, {15, 17, 18, 40}, {-1}},
-    };
-    return all;
-}
-
 const Kind kOrdered{InputType::OrderedMultistate, OutputType::Binary, {0, 1, 2, 3, 4}, {-1}};
-
-struct Scenario {
-    Kind kind;
-    StateRows rows;
-    int characterCount = 0;
-    bool printOutgroup = false;
-    int outgroupIndex = -1;
-};
-
-std::string describe(const Scenario& s) {
-    std::ostringstream text;
-    text << "input " << static_cast<int>(s.kind.input) << " output " << static_cast<int>(s.kind.output) << " og "
-         << s.printOutgroup << " outgroup " << s.outgroupIndex << " characters " << s.characterCount << "\n";
-    for (const auto& row : s.rows) {
-        for (std::int8_t v : row) text << static_cast<int>(v) << ' ';
-        text << "\n";
-    }
-    return text.str();
-}
 
 // Random matrices in which statements repeat across characters: besides
 // characters drawn afresh, some copy an earlier character, as it is or with
@@ -168,78 +128,12 @@ Scenario randomWideScenario(std::mt19937& random, const Kind& kind, bool backgro
     return s;
 }
 
-// The source matrix as the reader leaves it, and the statements laid out
-// from it.
-struct Conversion {
-    Matrix matrix;
-    bool binaryInput = true;
-    bool binaryOutput = true;
-    bool outgroupRow = false;
-    const std::vector<std::int32_t>* sourceColumn = nullptr;
-    std::size_t ownerCount = 0;
-    StatementColumns columns;
-    StatementInput input() const { return {matrix, binaryInput, sourceColumn, ownerCount}; }
-    StatementRows rows() const { return StatementRows(matrix, columns.plan, binaryOutput, outgroupRow); }
-};
-
+// The statements of a scenario laid out.
 std::unique_ptr<Conversion> laidOut(const Scenario& s, const std::vector<std::int32_t>* sourceColumn = nullptr,
                                     std::size_t ownerCount = 0) {
-    auto c = std::make_unique<Conversion>();
-    c->matrix.rows = s.rows;
-    c->matrix.names.assign(s.rows.size(), "t");
-    c->matrix.characterCount = s.characterCount;
-    c->matrix.outgroupIndex = s.outgroupIndex;
-    c->binaryInput = s.kind.input == InputType::Binary;
-    c->binaryOutput = s.kind.output == OutputType::Binary;
-    c->outgroupRow = s.printOutgroup;
-    c->sourceColumn = sourceColumn;
-    c->ownerCount = ownerCount;
+    auto c = conversionFor(s, sourceColumn, ownerCount);
     c->columns = layOutStatements(c->input(), countStates(c->input()));
     return c;
-}
-
-oracle::StatementInput oracleInput(const Scenario& s, const std::vector<std::int32_t>* sourceColumn = nullptr,
-                                   std::size_t statementEndSize = 0) {
-    oracle::StatementInput in;
-    in.rows = s.rows;
-    in.characterCount = s.characterCount;
-    in.binaryInput = s.kind.input == InputType::Binary;
-    in.binaryOutput = s.kind.output == OutputType::Binary;
-    in.printOutgroup = s.printOutgroup;
-    in.outgroupIndex = s.outgroupIndex;
-    in.sourceColumn = sourceColumn;
-    in.statementEndSize = statementEndSize;
-    return in;
-}
-
-std::vector<std::string> allRows(RowSource& source) {
-    std::vector<std::string> rows;
-    source.beginPass();
-    const auto width = static_cast<std::size_t>(source.columnCount());
-    for (int r = 0; r < source.rowCount(); ++r) {
-        // Filled with a byte no symbol uses, so an unwritten cell shows.
-        std::string row(static_cast<std::size_t>(source.fillWidth()), '#');
-        source.fillRow(r, row.data());
-        rows.push_back(row.substr(0, width));
-    }
-    return rows;
-}
-
-// The writers' way: one buffer, the first row filled and each later one refilled.
-std::vector<std::string> rowsInOneBuffer(RowSource& source) {
-    std::vector<std::string> rows;
-    std::string buffer(static_cast<std::size_t>(source.fillWidth()), '#');
-    const auto width = static_cast<std::size_t>(source.columnCount());
-    source.beginPass();
-    for (int r = 0; r < source.rowCount(); ++r) {
-        if (r == 0) {
-            source.fillRow(r, buffer.data());
-        } else {
-            source.refillRow(r, buffer.data());
-        }
-        rows.push_back(buffer.substr(0, width));
-    }
-    return rows;
 }
 
 std::string columnOf(const std::vector<std::string>& rows, std::int64_t j) {

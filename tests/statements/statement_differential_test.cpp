@@ -16,53 +16,13 @@
 #include "statements/statement_rows.h"
 #include "statements/unique_reduction.h"
 #include "support/literal_oracle.h"
+#include "support/statement_scenarios.h"
 
 namespace kelvoran {
 namespace {
 
+using namespace scenarios;
 using oracle::StateRows;
-
-struct Kind {
-    InputType input;
-    OutputType output;
-    std::vector<std::int8_t> states;   // the states a matrix of this kind draws from
-    std::vector<std::int8_t> missing;  // the missing values its decoder can give
-};
-
-const std::vector<Kind>& kinds() {
-    static const std::vector<Kind> all = {
-        {InputType::Binary, OutputType::Binary, {0, 1}, {-1}},
-        {InputType::Binary, OutputType::Binary, {0, 1, 2, 3}, {-1, -5, -128}},
-        {InputType::Integer, OutputType::Binary, {0, 1, 2, 3, 4, 5}, {-1, -128}},
-        {InputType::Integer, OutputType::Multistate, {0, 1, 2, 3, 4, 5}, {-1}},
-        {InputType::UnorderedMultistate, OutputType::Multistate, {0, 1, 2, 3, 4}, {-1}},
-        {InputType::UnorderedMultistate, OutputType::Binary, {0, 1, 2}, {-1}},
-        {InputType::UnorderedMultistate, OutputType::Protein, {10, 11, 12, 13, 14}, {-1}},
-        {InputType::DnaRna, OutputType::DnaRna, {15, 17, 21, 34, 35}, {-1}},
-        {InputType::DnaRna, OutputType::Binary, {15, 17, 21, 34}, {-1}},
-        {InputType::Protein, OutputType::Protein, {15, 17, 18, 40}, {-1}},
-    };
-    return all;
-}
-
-struct Scenario {
-    Kind kind;
-    StateRows rows;
-    int characterCount = 0;
-    bool printOutgroup = false;
-    int outgroupIndex = -1;
-};
-
-std::string describe(const Scenario& s) {
-    std::ostringstream text;
-    text << "input " << static_cast<int>(s.kind.input) << " output " << static_cast<int>(s.kind.output) << " og "
-         << s.printOutgroup << " outgroup " << s.outgroupIndex << " characters " << s.characterCount << "\n";
-    for (const auto& row : s.rows) {
-        for (std::int8_t v : row) text << static_cast<int>(v) << ' ';
-        text << "\n";
-    }
-    return text.str();
-}
 
 Scenario randomScenario(std::mt19937& random, const Kind& kind) {
     auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -87,79 +47,6 @@ Scenario randomScenario(std::mt19937& random, const Kind& kind) {
     return s;
 }
 
-// The source matrix as the reader leaves it, and the statements laid out
-// from it.
-struct Conversion {
-    Matrix matrix;
-    bool binaryInput = true;
-    bool binaryOutput = true;
-    bool outgroupRow = false;
-    const std::vector<std::int32_t>* sourceColumn = nullptr;
-    std::size_t ownerCount = 0;
-    StatementColumns columns;
-    StatementInput input() const { return {matrix, binaryInput, sourceColumn, ownerCount}; }
-    StatementRows rows() const { return StatementRows(matrix, columns.plan, binaryOutput, outgroupRow); }
-};
-
-std::unique_ptr<Conversion> conversionFor(const Scenario& s, const std::vector<std::int32_t>* sourceColumn = nullptr,
-                                          std::size_t statementEndSize = 0) {
-    auto c = std::make_unique<Conversion>();
-    c->matrix.rows = s.rows;
-    c->matrix.names.assign(s.rows.size(), "t");
-    c->matrix.characterCount = s.characterCount;
-    c->matrix.outgroupIndex = s.outgroupIndex;
-    c->binaryInput = s.kind.input == InputType::Binary;
-    c->binaryOutput = s.kind.output == OutputType::Binary;
-    c->outgroupRow = s.printOutgroup;
-    c->sourceColumn = sourceColumn;
-    c->ownerCount = statementEndSize;
-    return c;
-}
-
-oracle::StatementInput oracleInput(const Scenario& s, const std::vector<std::int32_t>* sourceColumn = nullptr,
-                                   std::size_t statementEndSize = 0) {
-    oracle::StatementInput in;
-    in.rows = s.rows;
-    in.characterCount = s.characterCount;
-    in.binaryInput = s.kind.input == InputType::Binary;
-    in.binaryOutput = s.kind.output == OutputType::Binary;
-    in.printOutgroup = s.printOutgroup;
-    in.outgroupIndex = s.outgroupIndex;
-    in.sourceColumn = sourceColumn;
-    in.statementEndSize = statementEndSize;
-    return in;
-}
-
-std::vector<std::string> allRows(RowSource& source) {
-    std::vector<std::string> rows;
-    source.beginPass();
-    for (int r = 0; r < source.rowCount(); ++r) {
-        // Filled with a byte no symbol uses, so an unwritten cell shows. The
-        // source may use all of fillWidth(); the row is what it leaves in front.
-        std::string row(static_cast<std::size_t>(source.fillWidth()), '#');
-        source.fillRow(r, row.data());
-        rows.push_back(row.substr(0, static_cast<std::size_t>(source.columnCount())));
-    }
-    return rows;
-}
-
-// The writers' way: one buffer for every row, the first filled whole and each
-// later one refilled only where it differs from the row before.
-std::vector<std::string> rowsInOneBuffer(RowSource& source) {
-    std::vector<std::string> rows;
-    // A byte no symbol uses, so a cell the refill leaves stale shows.
-    std::string buffer(static_cast<std::size_t>(source.fillWidth()), '#');
-    source.beginPass();
-    for (int r = 0; r < source.rowCount(); ++r) {
-        if (r == 0) {
-            source.fillRow(r, buffer.data());
-        } else {
-            source.refillRow(r, buffer.data());
-        }
-        rows.push_back(buffer.substr(0, static_cast<std::size_t>(source.columnCount())));
-    }
-    return rows;
-}
 
 std::vector<std::string> removalLines(const std::vector<oracle::Removal>& removals) {
     std::vector<std::string> lines;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +24,11 @@ struct RunLimits {
     // AddressSanitizer, which reserves terabytes of address space at start.
     unsigned long long addressSpaceBytes = 0;
 };
+
+// Starts the built kelvoran in folder, its standard output and error going to
+// the given files, and returns at once with its process id.
+pid_t startKelvoran(const std::string& folder, const std::vector<std::string>& arguments, const std::string& outPath,
+                    const std::string& errPath, const RunLimits& limits = {});
 
 // Runs the built kelvoran with the given arguments (argument 0 excluded) in a
 // fresh temporary folder holding the given input files (name -> bytes), then
@@ -48,6 +55,17 @@ private:
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+
+// The four lines every run starts with.
+inline const std::string kBanner =
+    "KELVORAN: Three-item statement matrix builder utility\n"
+    "Idea and algorithms: the KELVORAN authors\n"
+    "Implementation: the KELVORAN developers\n"
+    "Contact: see README.md of this distribution\n";
+
+// Expects exactly the expected files with exactly their bytes, naming each
+// missing, unexpected or different file.
+void expectFiles(const std::map<std::string, std::string>& written, const std::map<std::string, std::string>& expected);
 
 // "name" padded with blanks to the 75 characters of an output name.
 std::string padded(const std::string& name);
