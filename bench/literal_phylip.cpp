@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench_converter.h"
-#include "converter/exit_request.h"
+#include "core/failure.h"
 #include "input/input_file.h"
 #include "output/output_names.h"
 #include "support/literal_oracle.h"
@@ -33,13 +33,13 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-kelvoran::oracle::StatementInput oracleInput(const kelvoran::Options& o, const kelvoran::Matrix& m) {
+kelvoran::oracle::StatementInput oracleInput(const kelvoran::ConvertOptions& o, const kelvoran::Matrix& m) {
     kelvoran::oracle::StatementInput in;
     in.rows = m.rows;
     in.characterCount = m.characterCount;
-    in.binaryInput = o.inputType == kelvoran::InputType::Binary;
+    in.binaryInput = o.input() == kelvoran::InputType::Binary;
     in.binaryOutput = o.outputType == kelvoran::OutputType::Binary;
-    in.printOutgroup = o.printOutgroup;
+    in.printOutgroup = o.outRow;
     in.outgroupIndex = m.outgroupIndex;
     in.statementEndSize = static_cast<std::size_t>(m.characterCount);
     return in;
@@ -56,14 +56,14 @@ int main(int argc, char** argv) {
     std::vector<const char*> arguments = {argv[0]};
     arguments.insert(arguments.end(), argv + 2, argv + argc);
     try {
-        const kelvoran::Options c = kelvoran::bench::quietOptions(arguments);
-        if (c.inputType == kelvoran::InputType::OrderedMultistate || c.uniquePerStatement) {
+        const kelvoran::ConvertOptions c = kelvoran::bench::quietOptions(arguments);
+        if (c.input() == kelvoran::InputType::OrderedMultistate || c.uniquePerStatement) {
             std::fprintf(stderr, "ordered input (-iom) and -mus are not supported\n");
             return 2;
         }
 
         auto start = Clock::now();
-        const kelvoran::Matrix m = kelvoran::readMatrix(c, kelvoran::bench::quietConsole());
+        const kelvoran::Matrix m = kelvoran::readMatrix(kelvoran::bench::sourceOf(c), kelvoran::bench::quietReport());
         const double readSeconds = secondsSince(start);
 
         start = Clock::now();
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         const double buildSeconds = secondsSince(start);
 
         start = Clock::now();
-        const std::vector<std::string> names = kelvoran::namesForOutput(kelvoran::displayNames(m, c.printOutgroup), m.nexusNames, kelvoran::bench::nullStream());
+        const std::vector<std::string> names = kelvoran::namesForOutput(kelvoran::displayNames(m, c.outRow), m.nexusNames, kelvoran::bench::nullStream());
         std::ofstream file(outputPath, std::ios::binary | std::ios::trunc);
         file << matrix.rows.size() << ' ' << matrix.columnCount << "\r\n" << std::flush;
         for (std::size_t r = 0; r < matrix.rows.size(); ++r) {
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         const double writeSeconds = secondsSince(start);
         std::fprintf(stderr, "read %.3f s, statements %.3f s, write %.3f s\n", readSeconds, buildSeconds,
                      writeSeconds);
-    } catch (const kelvoran::ExitRequest& request) {
+    } catch (const kelvoran::Failure& request) {
         std::fprintf(stderr, "kelvoran rejected the command line or the input (exit code %d)\n", request.code);
         return 1;
     }

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/bench_converter.h"
-#include "converter/exit_request.h"
-#include "converter/kinds.h"
-#include "input/matrix.h"
+#include "core/failure.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 #include "input/input_file.h"
 
 namespace kelvoran::bench {
@@ -78,9 +78,9 @@ std::size_t writeNexus(const std::string& path, const std::vector<std::string>& 
 
 // Reads the file as the program does (opened, recognised, read), then removes it.
 void readRepeatedly(benchmark::State& state, const std::string& path, std::size_t bytes) {
-    const Options options = quietOptions({"kelvoran", path.c_str(), "-ium"});
+    const ConvertOptions options = quietOptions({"kelvoran", path.c_str(), "-ium"});
     for (auto _ : state) {
-        const Matrix matrix = readMatrix(options, quietConsole());
+        const Matrix matrix = readMatrix(sourceOf(options), quietReport());
         benchmark::DoNotOptimize(matrix.rows.data());
     }
     std::remove(path.c_str());

@@ -16,8 +16,8 @@
 #include "output/output_formats.h"
 #include "output/output_names.h"
 #include "random_matrix.h"
-#include "statements/column_map.h"
-#include "statements/column_selection.h"
+#include "core/column_map.h"
+#include "core/column_selection.h"
 #include "statements/ordered_recoding.h"
 #include "statements/pooling.h"
 #include "statements/statement_plan.h"
@@ -58,12 +58,12 @@ struct LaidOut {
 std::unique_ptr<LaidOut> laidOut(const MatrixShape& shape, const std::vector<const char*>& options, int outgroup) {
     std::vector<const char*> arguments = {"kelvoran", "bench.txt"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    const Options o = quietOptions(arguments);
+    const ConvertOptions o = quietOptions(arguments);
     auto l = std::make_unique<LaidOut>();
     l->matrix = randomMatrix(shape, outgroup);
-    l->binaryInput = o.inputType == InputType::Binary;
+    l->binaryInput = o.input() == InputType::Binary;
     l->binaryOutput = o.outputType == OutputType::Binary;
-    l->outgroupRow = o.printOutgroup;
+    l->outgroupRow = o.outRow;
     l->columns = layOutStatements(l->input(), countStates(l->input()));
     return l;
 }
@@ -209,7 +209,7 @@ void writer(benchmark::State& state, OutputFormat format) {
     const OutputFormatRow& row = outputFormats()[static_cast<std::size_t>(format)];
     const std::uint64_t states = statesWritten(l->matrix, l->columns.plan, l->binaryOutput);
     RowBuffers buffers;
-    const Console console = quietConsole();
+    Report& console = quietReport();
     for (auto _ : state) {
         StatementRows rows = l->rows();
         OutputFile file(console, "/dev/null");
@@ -245,9 +245,9 @@ void reader(benchmark::State& state) {
             bytes += line.size();
         }
     }
-    const Options options = quietOptions({"kelvoran", path.c_str()});
+    const ConvertOptions options = quietOptions({"kelvoran", path.c_str()});
     for (auto _ : state) {
-        const Matrix m = readMatrix(options, quietConsole());
+        const Matrix m = readMatrix(sourceOf(options), quietReport());
         benchmark::DoNotOptimize(m.rows.data());
     }
     std::remove(path.c_str());

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_converter.h"
-#include "converter/exit_request.h"
+#include "core/failure.h"
 #include "input/input_file.h"
 #include "statements/ordered_recoding.h"
 #include "statements/statement_plan.h"
@@ -23,17 +23,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const kelvoran::Options options = kelvoran::bench::quietOptions(std::vector<const char*>(argv, argv + argc));
-        kelvoran::Matrix matrix = kelvoran::readMatrix(options, kelvoran::bench::quietConsole());
-        const bool ordered = options.inputType == kelvoran::InputType::OrderedMultistate;
+        const kelvoran::ConvertOptions options = kelvoran::bench::quietOptions(std::vector<const char*>(argv, argv + argc));
+        kelvoran::Matrix matrix = kelvoran::readMatrix(kelvoran::bench::sourceOf(options), kelvoran::bench::quietReport());
+        const bool ordered = options.input() == kelvoran::InputType::OrderedMultistate;
         if (ordered) {
             matrix = kelvoran::recodeOrderedMultistate(matrix, kelvoran::highestStates(matrix), matrix.names).binary;
         }
-        const kelvoran::StatementInput input{matrix, ordered || options.inputType == kelvoran::InputType::Binary};
+        const kelvoran::StatementInput input{matrix, ordered || options.input() == kelvoran::InputType::Binary};
         const std::int64_t columns = kelvoran::countStatements(input, kelvoran::countStates(input));
-        std::printf("%d %lld\n", matrix.taxonCount() + (options.printOutgroup ? 1 : 0),
+        std::printf("%d %lld\n", matrix.taxonCount() + (options.outRow ? 1 : 0),
                     static_cast<long long>(columns));
-    } catch (const kelvoran::ExitRequest& request) {
+    } catch (const kelvoran::Failure& request) {
         std::fprintf(stderr, "kelvoran rejected the command line or the input (exit code %d)\n", request.code);
         return 1;
     }

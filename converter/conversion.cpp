@@ -1,15 +1,16 @@
-#include "converter/conversion.h"
+#include "converter/output_paths.h"
 
 #include <exception>
 #include <optional>
 #include <sstream>
 #include <string>
 
-#include "converter/exit_request.h"
+#include "core/failure.h"
+#include "core/report.h"
 #include "input/input_file.h"
 #include "output/output_names.h"
 #include "output/output_stage.h"
-#include "statements/column_map.h"
+#include "core/column_map.h"
 #include "statements/fractional_weights.h"
 #include "statements/ordered_recoding.h"
 #include "statements/pooled_rows.h"
@@ -23,7 +24,7 @@ namespace kelvoran {
 namespace {
 
 // The files this run writes, in table order.
-std::vector<OutputFormat> filesToWrite(const Options& o) {
+std::vector<OutputFormat> filesToWrite(const ConvertOptions& o) {
     std::vector<OutputFormat> files;
     if (o.writes(OutputFormat::Phylip)) files.push_back(OutputFormat::Phylip);
     if (o.writes(OutputFormat::Nexus)) files.push_back(OutputFormat::Nexus);
@@ -43,28 +44,43 @@ void printList(std::ostream& out, const auto& values) {
     out << list << std::endl;
 }
 
+// One run: its options, where it reports, and what it has made so far.
+struct Run {
+    const ConvertOptions& options;
+    Report& report;
+    ConversionSummary summary;
+
+    void checkCancelled() const { throwIfCancelled(options.cancel); }
+};
+
 // The source matrix's statements, from counting them to the written files.
-// sourceColumn and ownerCount: the second run of ordered input.
-void convertStatements(const Options& o, const Matrix& m, const std::vector<std::int32_t>* sourceColumn,
-                       std::size_t ownerCount, const Console& console) {
-    std::ostream& out = *console.out;
-    const StatementInput input{m, o.inputType == InputType::Binary, sourceColumn, ownerCount};
-    const int outputTaxa = m.taxonCount() + (o.printOutgroup ? 1 : 0);
+// basePath: the output files' names without suffix. sourceColumn and
+// ownerCount: the second run of ordered input.
+void convertStatements(Run& run, InputType inputType, const std::string& basePath, const Matrix& m,
+                       const std::vector<std::int32_t>* sourceColumn, std::size_t ownerCount) {
+    const ConvertOptions& o = run.options;
+    Report& report = run.report;
+    std::ostream& out = report.out();
+    const StatementInput input{m, inputType == InputType::Binary, sourceColumn, ownerCount};
+    const int outputTaxa = m.taxonCount() + (o.outRow ? 1 : 0);
     StateHistograms histograms = countStates(input);
     const std::int64_t statementCount = countStatements(input, histograms);
     out << "Output matrix dimensions: characters: " << statementCount << ", taxa: " << outputTaxa << std::endl;
     out << "Reserving memory for the output matrix" << std::endl;
     const std::vector<OutputFormat> files = filesToWrite(o);
-    OutputStage outputStage(files, statementCount);
+    OutputStage outputStage(files, statementCount, false, o.cancel);
+    run.summary.statementColumns = statementCount;
     out << "Converting..." << std::endl;
+    run.checkCancelled();
     const StatementColumns columns = layOutStatements(input, std::move(histograms));
     out << "result header" << std::endl;
     printList(out, columns.statementEnd);
     const bool binaryOutput = o.outputType == OutputType::Binary;
     const std::uint64_t writtenStates = statesWritten(m, columns.plan, binaryOutput);
     if (o.writes(OutputFormat::Tnt) && (writtenStates >> 32) != 0) {
-        failWith(*console.err, "Error: TNT output holds at most 32 states", exit_code::kRunError);
+        fail(exit_code::kRunError, "Error: TNT output holds at most 32 states");
     }
+    run.checkCancelled();
 
     UniqueReduction reduction;
     if (o.uniquePerStatement) {
@@ -89,6 +105,7 @@ void convertStatements(const Options& o, const Matrix& m, const std::vector<std:
         out << "Pooling identical statement columns..." << std::endl;
         pooled = poolStatements(input, columns, reduction, binaryOutput, characterWeights ? &*characterWeights : nullptr);
         out << "Count of pooled statement columns: " << pooled->count << std::endl;
+        run.summary.pooledColumns = pooled->count;
     }
     out << "Conversion successful. " << std::endl;
     if (o.fractionalWeights) {
@@ -100,9 +117,10 @@ void convertStatements(const Options& o, const Matrix& m, const std::vector<std:
         }
     }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
-        *console.err << "Warning: CSV output is not written with -mus" << std::endl;
+        report.err() << "Warning: CSV output is not written with -mus" << std::endl;
     }
     out << "Writing output files..." << std::endl;
+    run.checkCancelled();
 
     const ColumnSelection* selection = pooled ? &pooled->kept : reduction.keepsAll() ? nullptr : &reduction.kept;
     ColumnMap columnMap = ColumnMap::fromStatementEnd(columns.statementEnd, selection);
@@ -114,35 +132,38 @@ void convertStatements(const Options& o, const Matrix& m, const std::vector<std:
         columnMap.weights = ColumnMap::Weights::PerCharacter;
         columnMap.characterWeights = std::move(*characterWeights);
     }
-    StatementRows fullRows(m, columns.plan, binaryOutput, o.printOutgroup);
+    StatementRows fullRows(m, columns.plan, binaryOutput, o.outRow);
     std::optional<SelectedRows> selectedRows;
     std::optional<PooledRows> pooledRows;
     RowSource* rows = &fullRows;
     if (pooled) {
         // Pooled rows are written from the pooled statements, not cut out of
         // the full rows.
-        pooledRows.emplace(pooled->statements, m.taxonCount(), o.printOutgroup, binaryOutput);
+        pooledRows.emplace(pooled->statements, m.taxonCount(), o.outRow, binaryOutput);
         pooled->statements = {};
         rows = &*pooledRows;
     } else if (selection != nullptr) {
         selectedRows.emplace(fullRows, *selection, columnMap.columnCount);
         rows = &*selectedRows;
     }
-    const std::vector<std::string> names = displayNames(m, o.printOutgroup);
-    outputStage.writeAll(o.inputPath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, writtenStates},
-                         console);
+    const std::vector<std::string> names = displayNames(m, o.outRow);
+    const std::vector<std::string> written = outputStage.writeAll(
+        basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, writtenStates}, report);
+    run.summary.files.insert(run.summary.files.end(), written.begin(), written.end());
 }
 
 // Ordered input: recoded into binary characters, written to the ".bin" file,
 // and converted from memory in a second run named after that file.
-void convertOrdered(const Options& o, Matrix ordered, const Console& console) {
-    std::ostream& out = *console.out;
+void convertOrdered(Run& run, const std::string& basePath, Matrix ordered) {
+    const ConvertOptions& o = run.options;
+    Report& report = run.report;
+    std::ostream& out = report.out();
     const std::vector<std::int8_t> highest = highestStates(ordered);
     const std::int64_t binaryColumns = countRecodedColumns(highest);
-    const int outputTaxa = ordered.taxonCount() + (o.printOutgroup ? 1 : 0);
+    const int outputTaxa = ordered.taxonCount() + (o.outRow ? 1 : 0);
     out << "Output matrix dimensions: characters: " << binaryColumns << ", taxa: " << outputTaxa << std::endl;
     out << "Reserving memory for the output matrix" << std::endl;
-    OutputStage recodedStage({}, binaryColumns, true);
+    OutputStage recodedStage({}, binaryColumns, true, o.cancel);
     out << "Converting ordered multistate to binary..." << std::endl;
     RecodedMatrix recoded = recodeOrderedMultistate(ordered, highest, {});
     out << "source column numbers" << std::endl;
@@ -150,52 +171,57 @@ void convertOrdered(const Options& o, Matrix ordered, const Console& console) {
     out << "Conversion successful. " << std::endl;
     out << "Writing output files..." << std::endl;
     // The second run takes the names as the recoded file holds them.
-    recoded.binary.names = namesForCommaFiles(displayNames(ordered, false), *console.err);
-    const std::string binPath = o.inputPath + ".bin";
+    recoded.binary.names = namesForCommaFiles(displayNames(ordered, false), report.err());
+    const std::string binPath = recodedMatrixPath(basePath);
     BinaryMatrixRows binaryRows(recoded.binary);
-    recodedStage.writeRecoded(binPath, binaryRows, recoded.binary.names, console);
+    recodedStage.writeRecoded(binPath, binaryRows, recoded.binary.names, report);
+    run.summary.files.push_back(binPath);
 
     const std::size_t orderedCharacters = static_cast<std::size_t>(ordered.characterCount);
     ordered = Matrix();  // the second run needs only the recoded matrix
 
-    Options second = o;
-    second.inputType = InputType::Binary;
-    second.inputPath = binPath;
     out << "Source file: " << binPath << std::endl;
     out << "Source matrix dimensions: characters: " << recoded.binary.characterCount
         << ", taxa: " << recoded.binary.taxonCount() << std::endl;
-    convertStatements(second, recoded.binary, &recoded.sourceColumn, orderedCharacters, console);
+    convertStatements(run, InputType::Binary, binPath, recoded.binary, &recoded.sourceColumn, orderedCharacters);
     out << "Done." << std::endl;
 }
 
-void runStages(const Options& o, const Console& console) {
-    std::ostream& out = *console.out;
+void runStages(Run& run) {
+    const ConvertOptions& o = run.options;
+    std::ostream& out = run.report.out();
     out << "Source file: " << o.inputPath << std::endl;
-    Matrix m = readMatrix(o, console);
+    Matrix m = readMatrix(MatrixSource{o.inputPath, o.input(), o.outgroupName}, run.report);
     out << "Source matrix dimensions: characters: " << m.characterCount << ", taxa: " << m.taxonCount() << std::endl;
-    if (o.inputType == InputType::OrderedMultistate) {
-        convertOrdered(o, std::move(m), console);
+    run.summary.sourceCharacters = m.characterCount;
+    run.summary.taxa = m.taxonCount();
+    run.checkCancelled();
+    const std::string basePath = outputBasePath(o);
+    if (o.input() == InputType::OrderedMultistate) {
+        convertOrdered(run, basePath, std::move(m));
     } else {
-        convertStatements(o, m, nullptr, 0, console);
+        convertStatements(run, o.input(), basePath, m, nullptr, 0);
     }
     out << "Done." << std::endl;
 }
 
 }  // namespace
 
-int runConversion(const Options& options, const Console& console) {
+Status convert(const ConvertOptions& options, Report& report, ConversionSummary* summary) {
+    Run run{options, report, {}};
     try {
         try {
-            runStages(options, console);
+            runStages(run);
         } catch (const std::exception& error) {
-            // A failure must not pass for a finished run: report it and end
-            // with its own exit code.
-            failWith(*console.err, std::string("Error: ") + error.what(), exit_code::kRunError);
+            // A failure must not pass for a finished run: it ends with its
+            // own exit code.
+            return Status{exit_code::kRunError, std::string("Error: ") + error.what()};
         }
-    } catch (const ExitRequest& request) {
-        return request.code;
+    } catch (const Failure& failure) {
+        return Status{failure.code, failure.message};
     }
-    return 0;
+    if (summary != nullptr) *summary = std::move(run.summary);
+    return Status{};
 }
 
 }  // namespace kelvoran

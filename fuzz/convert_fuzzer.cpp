@@ -14,9 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/conversion.h"
-#include "converter/exit_request.h"
-#include "converter/options.h"
+#include "core/failure.h"
+#include "cli/command_line.h"
 #include "fuzz/fuzz_support.h"
 #include "input/input_file.h"
 #include "output/output_formats.h"
@@ -75,13 +74,18 @@ double roughCells(std::string_view file) {
 std::int64_t statementCells(const std::vector<std::string>& arguments) {
     CapturedConsole quiet;
     std::vector<const char*> storage;
+    ConvertOptions options;
+    if (!parseCommandLine(static_cast<int>(arguments.size()), argumentVector(arguments, storage), options,
+                          quiet.report)
+             .ok()) {
+        return -1;
+    }
     try {
-        const Options options =
-            parseCommandLine(static_cast<int>(arguments.size()), argumentVector(arguments, storage), quiet.console());
-        const Matrix matrix = readMatrix(options, quiet.console());
+        const Matrix matrix = readMatrix(MatrixSource{options.inputPath, options.input(), options.outgroupName},
+                                         quiet.report);
         const std::int64_t rows = matrix.taxonCount() + 1;
-        if (options.inputType != InputType::OrderedMultistate) {
-            const StatementInput input{matrix, options.inputType == InputType::Binary};
+        if (options.input() != InputType::OrderedMultistate) {
+            const StatementInput input{matrix, options.input() == InputType::Binary};
             return countStatements(input, countStates(input)) * rows;
         }
         // The second run converts the recoded binary columns; a column with
@@ -100,7 +104,7 @@ std::int64_t statementCells(const std::vector<std::string>& arguments) {
             total += pairs(ones) * zeros;
         }
         return total * rows;
-    } catch (const ExitRequest&) {
+    } catch (const Failure&) {
         return -1;
     }
 }
@@ -114,7 +118,7 @@ long long reported(const std::string& out, const std::string& label) {
 
 // Every line of a PHYLIP file: the header "rows columns", then per row the
 // 75-character name, a blank and the symbols, all ended by CR LF.
-void checkPhylip(const std::string& text, const Options& options, const std::string& out) {
+void checkPhylip(const std::string& text, const ConvertOptions& options, const std::string& out) {
     const std::size_t headerEnd = text.find("\r\n");
     KELVORAN_FUZZ_CHECK(headerEnd != std::string::npos, "PHYLIP file without header line");
     const std::string header = text.substr(0, headerEnd);
@@ -150,10 +154,10 @@ void checkPhylip(const std::string& text, const Options& options, const std::str
 }
 
 // The files a completed run must leave, named as written into the folder.
-std::vector<std::string> expectedFiles(const Options& options) {
+std::vector<std::string> expectedFiles(const ConvertOptions& options) {
     std::vector<std::string> names;
     std::string stem = "m.txt";
-    if (options.inputType == InputType::OrderedMultistate) {
+    if (options.input() == InputType::OrderedMultistate) {
         names.push_back("m.txt.bin");
         stem = "m.txt.bin";
     }
@@ -187,16 +191,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CapturedConsole captured;
     std::vector<const char*> storage;
-    Options options;
-    try {
-        options = parseCommandLine(static_cast<int>(arguments.size()), argumentVector(arguments, storage),
-                                   captured.console());
-    } catch (const ExitRequest& request) {
-        KELVORAN_FUZZ_CHECK(request.code == -2, "command line ended with code " + std::to_string(request.code));
+    ConvertOptions options;
+    const Status parsed =
+        parseCommandLine(static_cast<int>(arguments.size()), argumentVector(arguments, storage), options, captured.report);
+    if (!parsed.ok()) {
+        KELVORAN_FUZZ_CHECK(parsed.code == -2, "command line ended with code " + std::to_string(parsed.code));
         folder.clear();
         return 0;
     }
-    const int code = runConversion(options, captured.console());
+    const Status status = convert(options, captured.report);
+    if (!status.ok()) captured.err << status.message << '\n';
+    const int code = status.code;
     const std::string out = captured.out.str();
     if (code == 0) {
         KELVORAN_FUZZ_CHECK(out.size() >= 6 && out.compare(out.size() - 6, 6, "Done.\n") == 0,
@@ -205,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written.erase(std::remove(written.begin(), written.end(), "m.txt"), written.end());
         std::sort(written.begin(), written.end());
         KELVORAN_FUZZ_CHECK(written == expectedFiles(options), "written files differ from the options");
-        if (options.writes(OutputFormat::Phylip) && options.inputType != InputType::OrderedMultistate) {
+        if (options.writes(OutputFormat::Phylip) && options.input() != InputType::OrderedMultistate) {
             checkPhylip(folder.read("m.txt.phy"), options, out);
         }
     } else {

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/console.h"
-#include "converter/kinds.h"
-#include "input/matrix.h"
+#include "core/report.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 
 namespace kelvoran::fuzz {
 
@@ -88,7 +88,7 @@ private:
 struct CapturedConsole {
     std::ostringstream out;
     std::ostringstream err;
-    Console console() { return Console{&out, &err}; }
+    StreamReport report{out, err};
 };
 
 // An argument vector from a list of arguments (argument 0 included).

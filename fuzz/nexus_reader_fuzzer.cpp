@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/exit_request.h"
-#include "converter/kinds.h"
-#include "input/matrix.h"
+#include "core/failure.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 #include "fuzz/fuzz_support.h"
 #include "input/nexus_reader.h"
 #include "input/text_mode_file.h"
@@ -69,12 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KELVORAN_FUZZ_CHECK(file.open(scratch().file("m.nex")), "cannot open the scratch file");
     CapturedConsole captured;
     try {
-        const Matrix matrix = readNexusMatrix(file, kind, captured.console());
+        const Matrix matrix = readNexusMatrix(file, kind, captured.report);
         checkMatrix(matrix, kind, captured.err.str());
-    } catch (const ExitRequest& request) {
-        const std::string err = captured.err.str();
-        KELVORAN_FUZZ_CHECK(allowedExitCode(request.code), "reader ended with code " + std::to_string(request.code));
-        KELVORAN_FUZZ_CHECK(!err.empty() && err.back() == '\n', "rejection without a message line");
+    } catch (const Failure& failure) {
+        KELVORAN_FUZZ_CHECK(allowedExitCode(failure.code), "reader ended with code " + std::to_string(failure.code));
+        KELVORAN_FUZZ_CHECK(!failure.message.empty(), "rejection without a message");
     }
     KELVORAN_FUZZ_CHECK(captured.out.str().empty(), "the reader wrote to standard output");
     return 0;

@@ -1,5 +1,5 @@
 // Reads and decodes one matrix file in-process. The first byte picks the
-// input kind (modulo 6); the rest is the file. A rejected file (ExitRequest)
+// input kind (modulo 6); the rest is the file. A rejected file (a Failure)
 // is a normal outcome; what is checked is that reading never crashes, that its exit codes
 // and messages are those of a bad input file, that an accepted matrix is
 // consistent, and that CR LF line ends read exactly like LF line ends.
@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "converter/exit_request.h"
-#include "converter/options.h"
+#include "core/failure.h"
+#include "cli/command_line.h"
 #include "fuzz/fuzz_support.h"
 #include "input/input_file.h"
 
@@ -41,15 +41,18 @@ ReadOutcome readOnce(const std::string& contents, const char* kindOption) {
     const std::string path = scratch().file("m.txt");
     CapturedConsole captured;
     std::vector<const char*> storage;
-    const Options options = parseCommandLine(3, argumentVector({"kelvoran", path, kindOption}, storage),
-                                             captured.console());
+    ConvertOptions options;
+    KELVORAN_FUZZ_CHECK(
+        parseCommandLine(3, argumentVector({"kelvoran", path, kindOption}, storage), options, captured.report).ok(),
+        "the input kind's command line was refused");
 
     ReadOutcome outcome;
     Matrix matrix;
     try {
-        matrix = readMatrix(options, captured.console());
-    } catch (const ExitRequest& request) {
-        outcome.exitCode = request.code;
+        matrix = readMatrix(MatrixSource{options.inputPath, options.input(), options.outgroupName}, captured.report);
+    } catch (const Failure& failure) {
+        outcome.exitCode = failure.code;
+        captured.err << failure.message << '\n';
     }
     outcome.out = captured.out.str();
     outcome.err = captured.err.str();
@@ -62,7 +65,7 @@ ReadOutcome readOnce(const std::string& contents, const char* kindOption) {
     outcome.rows = matrix.rows;
 
     // The matrix an accepted file leaves for the later stages.
-    const bool numeric = isNumericInput(options.inputType);
+    const bool numeric = isNumericInput(options.input());
     KELVORAN_FUZZ_CHECK(matrix.taxonCount() <= kMaxTaxa, "taxon count out of range");
     KELVORAN_FUZZ_CHECK(matrix.names.size() == matrix.rows.size(), "names and rows differ in number");
     KELVORAN_FUZZ_CHECK(matrix.outgroupIndex >= -1 && matrix.outgroupIndex < matrix.taxonCount(),

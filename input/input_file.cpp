@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "converter/exit_request.h"
+#include "core/failure.h"
 #include "input/matrix_reader.h"
 #include "input/nexus_reader.h"
 #include "input/nexus_tokenizer.h"
@@ -15,11 +15,11 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-void applyOutgroupOption(Matrix& m, const std::string& wanted, const Console& console) {
+void applyOutgroupOption(Matrix& m, const std::string& wanted, Report& report) {
     if (m.outgroupIndex != -1) {
-        failWith(*console.err, "Outgroup named twice: by the file and by -outgroup=", exit_code::kIllegalValue);
+        fail(exit_code::kIllegalValue, "Outgroup named twice: by the file and by -outgroup=");
     }
-    nameOutgroup(m, wanted, console);
+    nameOutgroup(m, wanted, report);
 }
 
 }  // namespace
@@ -35,15 +35,15 @@ bool startsAsNexus(std::string_view text) {
     return true;
 }
 
-Matrix readMatrix(const Options& options, const Console& console) {
+Matrix readMatrix(const MatrixSource& source, Report& report) {
     TextModeFile file;
-    if (!file.open(options.inputPath)) {
-        failWith(*console.err, "Cannot open input file: " + options.inputPath, exit_code::kCannotOpenInput);
+    if (!file.open(source.path)) {
+        fail(exit_code::kCannotOpenInput, "Cannot open input file: " + source.path);
     }
     if (file.peek(kByteOrderMark.size()) == kByteOrderMark) file.skip(kByteOrderMark.size());
-    Matrix m = startsAsNexus(file.peek(TextModeFile::kPeekLimit)) ? readNexusMatrix(file, options.inputType, console)
-                                                                  : readTextMatrix(file, options.inputType, console);
-    if (options.outgroupName) applyOutgroupOption(m, *options.outgroupName, console);
+    Matrix m = startsAsNexus(file.peek(TextModeFile::kPeekLimit)) ? readNexusMatrix(file, source.kind, report)
+                                                                  : readTextMatrix(file, source.kind, report);
+    if (source.outgroupName) applyOutgroupOption(m, *source.outgroupName, report);
     return m;
 }
 

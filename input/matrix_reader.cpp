@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "converter/exit_request.h"
+#include "core/failure.h"
 #include "input/outgroup.h"
 #include "input/state_decoding.h"
 #include "input/text_mode_file.h"
@@ -36,19 +36,19 @@ namespace {
 // The line end is the line feed when one occurs among the first kLineLimit
 // characters, else the carriage return when one does. Decided on the bytes
 // ahead without consuming them, so the file is read only once.
-char chooseLineEnd(TextModeFile& file, const Console& console) {
+char chooseLineEnd(TextModeFile& file) {
     const std::string_view ahead = file.peek(kLineLimit);
     for (char candidate : {'\n', '\r'}) {
         if (ahead.find(candidate) != std::string_view::npos) return candidate;
     }
-    failWith(*console.err, "Input file has too few lines", exit_code::kTooFewLines);
+    fail(exit_code::kTooFewLines, "Input file has too few lines");
 }
 
 // Decodes the character fields of a line. One-character fields, by far the
 // most common, are decoded here directly; everything else, errors included,
 // goes through decodeState.
 void decodeRow(const std::vector<std::string_view>& fields, InputType kind, const SymbolValues& symbolValues,
-               int rowIndex, std::vector<std::int8_t>& row, std::ostream& err) {
+               int rowIndex, std::vector<std::int8_t>& row) {
     const bool numeric = isNumericInput(kind);
     for (std::size_t j = 1; j < fields.size(); ++j) {
         const std::string_view field = fields[j];
@@ -58,7 +58,7 @@ void decodeRow(const std::vector<std::string_view>& fields, InputType kind, cons
         } else if (!numeric && symbolValues[field[0]] != SymbolValues::kAbsent) {
             value = static_cast<std::int8_t>(symbolValues[field[0]]);
         } else {
-            value = decodeState(field, kind, symbolValues, static_cast<int>(j), rowIndex, err);
+            value = decodeState(field, kind, symbolValues, static_cast<int>(j), rowIndex);
         }
         row[j - 1] = value;
     }
@@ -66,15 +66,15 @@ void decodeRow(const std::vector<std::string_view>& fields, InputType kind, cons
 
 }  // namespace
 
-Matrix readTextMatrix(TextModeFile& file, InputType kind, const Console& console) {
+Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
     const SymbolValues symbolValues = buildSymbolValues(kStateSymbols);
-    const char lineEnd = chooseLineEnd(file, console);
+    const char lineEnd = chooseLineEnd(file);
     Matrix m;
     std::vector<std::string_view> fields;
     for (;;) {
         TextModeFile::Line line = file.readLine(lineEnd, kLineLimit);
         if (line.text.size() + (line.endedByDelimiter ? 1 : 0) >= kLineLimit) {
-            failWith(*console.err, "Taxon is longer than allowed maximum of 100000 symbols", exit_code::kLineTooLong);
+            fail(exit_code::kLineTooLong, "Taxon is longer than allowed maximum of 100000 symbols");
         }
         std::string_view text = line.text;
         if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
@@ -84,22 +84,19 @@ Matrix readTextMatrix(TextModeFile& file, InputType kind, const Console& console
         const int fieldCount = static_cast<int>(fields.size());
         if (fieldCount < 2) break;
         if (fields[0] == "Out") {
-            nameOutgroup(m, fields[1], console);
+            nameOutgroup(m, fields[1], report);
             break;
         }
         const int k = m.taxonCount();
         std::vector<std::int8_t> row(static_cast<std::size_t>(fieldCount - 1));
         // Decoding errors come before the check of the field count.
-        decodeRow(fields, kind, symbolValues, k, row, *console.err);
+        decodeRow(fields, kind, symbolValues, k, row);
         if (m.characterCount == 0) m.characterCount = fieldCount - 1;
         if (m.characterCount != fieldCount - 1) {
-            failWith(*console.err, "Taxon lengths don't match: line " + std::to_string(k + 1),
-                     exit_code::kLengthMismatch);
+            fail(exit_code::kLengthMismatch, "Taxon lengths don't match: line " + std::to_string(k + 1));
         }
         if (k + 1 > kMaxTaxa) {
-            failWith(*console.err,
-                     "Too many taxa: " + std::to_string(k + 2) + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa),
-                     exit_code::kTooManyTaxa);
+            fail(exit_code::kTooManyTaxa, "Too many taxa: " + std::to_string(k + 2) + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa));
         }
         m.names.emplace_back(fields[0]);
         m.rows.push_back(std::move(row));

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/console.h"
-#include "converter/kinds.h"
-#include "input/matrix.h"
+#include "core/report.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 
 namespace kelvoran {
 
@@ -20,6 +20,6 @@ void splitLine(std::string_view line, std::vector<std::string_view>& tokens);
 
 // Reads a semicolon matrix from the open file: one taxon per line, the
 // optional "Out" line naming the outgroup. Ends the run on a bad file.
-Matrix readTextMatrix(TextModeFile& file, InputType kind, const Console& console);
+Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report);
 
 }  // namespace kelvoran

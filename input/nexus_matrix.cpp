@@ -5,7 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "converter/exit_request.h"
+#include "core/failure.h"
 
 namespace kelvoran {
 
@@ -235,15 +235,11 @@ private:
             case CellTable::kAmbiguity: return addMissing(slot, cells, CellKind::Uncertain);
             case CellTable::kMatch: return addMatch(slot, cells, at);
             case CellTable::kUndecodable:
-                failWith(err_,
-                         "cannot decode character '" + std::string(1, table.declared[static_cast<unsigned char>(byte)]) +
-                             "', line: " + std::to_string(slot) + " position: " + std::to_string(character + 1),
-                         exit_code::kUndecodableSymbol);
+                fail(exit_code::kUndecodableSymbol, "cannot decode character '" + std::string(1, table.declared[static_cast<unsigned char>(byte)]) +
+                             "', line: " + std::to_string(slot) + " position: " + std::to_string(character + 1));
             case CellTable::kIllegal:
-                failWith(err_,
-                         "illegal value '" + std::string(1, table.declared[static_cast<unsigned char>(byte)]) +
-                             "', line: " + std::to_string(slot) + " position: " + std::to_string(character + 1),
-                         exit_code::kIllegalValue);
+                fail(exit_code::kIllegalValue, "illegal value '" + std::string(1, table.declared[static_cast<unsigned char>(byte)]) +
+                             "', line: " + std::to_string(slot) + " position: " + std::to_string(character + 1));
             default:
                 if (code >= 0) {
                     cells.push_back(static_cast<std::int8_t>(code));

@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "converter/exit_request.h"
-#include "converter/kinds.h"
-#include "input/matrix.h"
+#include "core/failure.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 #include "input/nexus_matrix.h"
 #include "input/nexus_symbols.h"
 #include "input/nexus_tokenizer.h"
@@ -48,8 +48,8 @@ struct CharactersSettings {
 
 class NexusFileReader {
 public:
-    NexusFileReader(TextModeFile& file, InputType kind, const Console& console)
-        : tokenizer_(file, *console.err), kind_(kind), err_(*console.err) {}
+    NexusFileReader(TextModeFile& file, InputType kind, Report& report)
+        : tokenizer_(file, report.err()), kind_(kind), err_(report.err()) {}
 
     Matrix read() {
         const NexusToken& header = tokenizer_.next();
@@ -142,14 +142,13 @@ private:
         if (count > kMaxTaxa) {
             std::string written = tokenizer_.current().text;
             while (written.size() > 1 && written[0] == '0') written.erase(0, 1);
-            failWith(err_, "Too many taxa: " + written + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa),
-                     exit_code::kTooManyTaxa);
+            fail(exit_code::kTooManyTaxa, "Too many taxa: " + written + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa));
         }
     }
 
     void checkCharacterCount(std::int64_t count) {
         if (count > kMaxCharacters) {
-            failWith(err_, "Taxon is longer than allowed maximum of 100000 symbols", exit_code::kLineTooLong);
+            fail(exit_code::kLineTooLong, "Taxon is longer than allowed maximum of 100000 symbols");
         }
     }
 
@@ -537,8 +536,8 @@ private:
 
 }  // namespace
 
-Matrix readNexusMatrix(TextModeFile& file, InputType kind, const Console& console) {
-    return NexusFileReader(file, kind, console).read();
+Matrix readNexusMatrix(TextModeFile& file, InputType kind, Report& report) {
+    return NexusFileReader(file, kind, report).read();
 }
 
 }  // namespace kelvoran

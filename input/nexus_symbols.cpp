@@ -1,8 +1,8 @@
 #include "input/nexus_symbols.h"
 
-#include "converter/exit_request.h"
-#include "converter/kinds.h"
-#include "input/matrix.h"
+#include "core/failure.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 #include "input/nexus_tokenizer.h"
 #include "input/state_decoding.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/kinds.h"
+#include "core/kinds.h"
 
 namespace kelvoran {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "converter/exit_request.h"
+#include "core/failure.h"
 
 namespace kelvoran {
 namespace {
@@ -67,10 +67,8 @@ void NexusTokenizer::skipChar() {
 }
 
 void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
-    failWith(err_,
-             "Cannot read NEXUS file: " + std::string(reason) + " (line " + std::to_string(at.line) + ", column " +
-                 std::to_string(at.column) + ")",
-             exit_code::kCannotReadNexus);
+    kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read NEXUS file: " + std::string(reason) + " (line " + std::to_string(at.line) + ", column " +
+                 std::to_string(at.column) + ")");
 }
 
 void NexusTokenizer::skipComment() {

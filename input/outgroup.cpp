@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "converter/exit_request.h"
+#include "core/failure.h"
 
 namespace kelvoran {
 namespace {
@@ -24,17 +24,15 @@ bool sameName(std::string_view name, std::string_view wanted, bool nexusNames) {
 
 }  // namespace
 
-void nameOutgroup(Matrix& m, std::string_view wanted, const Console& console) {
+void nameOutgroup(Matrix& m, std::string_view wanted, Report& report) {
     for (std::size_t i = 0; i < m.names.size(); ++i) {
         if (sameName(m.names[i], wanted, m.nexusNames)) m.outgroupIndex = static_cast<std::int32_t>(i);
     }
     if (m.outgroupIndex == -1) {
-        failWith(*console.err,
-                 "\"Out\" taxon specified by user: " + std::string(wanted) + " not found in the input file.",
-                 exit_code::kIllegalValue);
+        fail(exit_code::kIllegalValue, "\"Out\" taxon specified by user: " + std::string(wanted) + " not found in the input file.");
     }
-    *console.out << "\"Out\" taxon specified: " << wanted << ", number: " << (m.outgroupIndex + 1) << std::endl;
-    *console.out << "Only characters with valid \"Out\" taxon will be printed." << std::endl;
+    report.out() << "\"Out\" taxon specified: " << wanted << ", number: " << (m.outgroupIndex + 1) << std::endl;
+    report.out() << "Only characters with valid \"Out\" taxon will be printed." << std::endl;
 }
 
 }  // namespace kelvoran

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "converter/console.h"
-#include "input/matrix.h"
+#include "core/report.h"
+#include "core/matrix.h"
 
 namespace kelvoran {
 
@@ -11,6 +11,6 @@ namespace kelvoran {
 // an "Out" line of a text file or "-outgroup=" asks. Names from NEXUS match
 // with "_" and blank as one character, others exactly. Ends the run when no
 // taxon has that name.
-void nameOutgroup(Matrix& matrix, std::string_view wanted, const Console& console);
+void nameOutgroup(Matrix& matrix, std::string_view wanted, Report& report);
 
 }  // namespace kelvoran

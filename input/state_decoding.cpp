@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "converter/exit_request.h"
+#include "core/failure.h"
 
 namespace kelvoran {
 namespace {
@@ -48,15 +48,13 @@ ScannedInteger scanInteger(std::string_view field, std::int32_t limit) {
 }
 
 std::int8_t decodeState(std::string_view field, InputType kind, const SymbolValues& symbolValues, int fieldIndex,
-                        int rowIndex, std::ostream& err) {
+                        int rowIndex) {
     if (isNumericInput(kind)) {
         ScannedInteger scanned = scanInteger(field, kLargestNumericState);
         if (!scanned.found) return -1;
         if (scanned.aboveLimit) {
-            failWith(err,
-                     "illegal value '" + std::string(field) + "', line: " + std::to_string(rowIndex) +
-                         " position: " + std::to_string(fieldIndex),
-                     exit_code::kIllegalValue);
+            fail(exit_code::kIllegalValue, "illegal value '" + std::string(field) + "', line: " + std::to_string(rowIndex) +
+                         " position: " + std::to_string(fieldIndex));
         }
         // Negative numbers are missing values; keep them negative within 8 bits.
         if (scanned.value < -128) return -128;
@@ -64,10 +62,8 @@ std::int8_t decodeState(std::string_view field, InputType kind, const SymbolValu
     }
     std::int16_t value = symbolValues[field[0]];
     if (value == SymbolValues::kAbsent) {
-        failWith(err,
-                 "cannot decode character '" + std::string(1, field[0]) + "', line: " +
-                     std::to_string(rowIndex) + " position: " + std::to_string(fieldIndex),
-                 exit_code::kUndecodableSymbol);
+        fail(exit_code::kUndecodableSymbol, "cannot decode character '" + std::string(1, field[0]) + "', line: " +
+                     std::to_string(rowIndex) + " position: " + std::to_string(fieldIndex));
     }
     return static_cast<std::int8_t>(value);
 }

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "converter/kinds.h"
+#include "core/kinds.h"
 
 namespace kelvoran {
 
@@ -33,6 +33,6 @@ ScannedInteger scanInteger(std::string_view field, std::int32_t limit);
 // character, rowIndex the taxon's zero-based row, both for the messages).
 // Ends the run with its message on a field that cannot be decoded.
 std::int8_t decodeState(std::string_view field, InputType kind, const SymbolValues& symbolValues, int fieldIndex,
-                        int rowIndex, std::ostream& err);
+                        int rowIndex);
 
 }  // namespace kelvoran

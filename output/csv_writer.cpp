@@ -4,7 +4,7 @@
 #include "output/chunked_text.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
-#include "output/row_source.h"
+#include "core/row_source.h"
 #include "output/row_writer.h"
 
 namespace kelvoran {

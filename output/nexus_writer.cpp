@@ -5,7 +5,7 @@
 #include "output/chunked_text.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
-#include "output/row_source.h"
+#include "core/row_source.h"
 #include "output/row_writer.h"
 #include "output/symbol_lists.h"
 #include "output/weight_format.h"

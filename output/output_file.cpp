@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
 
-#include "converter/exit_request.h"
-#include "output/temporary_files.h"
+#include "core/failure.h"
 
 namespace kelvoran {
 namespace {
@@ -24,7 +24,7 @@ bool replaceable(const std::string& path) {
 
 // A new file beside path, created with the permissions a plain create gives.
 int createTemporary(const std::string& path, std::string& temporaryPath) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -35,7 +35,8 @@ int createTemporary(const std::string& path, std::string& temporaryPath) {
 
 }  // namespace
 
-OutputFile::OutputFile(const Console& console, std::string path) : console_(console), path_(std::move(path)) {
+OutputFile::OutputFile(Report& report, std::string path, const std::atomic<bool>* cancel)
+    : report_(report), cancel_(cancel), path_(std::move(path)) {
     if (replaceable(path_)) {
         descriptor_ = createTemporary(path_, temporaryPath_);
         if (descriptor_ < 0) {
@@ -46,14 +47,12 @@ OutputFile::OutputFile(const Console& console, std::string path) : console_(cons
                 descriptor_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             }
             if (descriptor_ < 0) fail();
-        } else {
-            registerTemporaryFile(temporaryPath_.c_str());
         }
     } else {
         descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (descriptor_ < 0) fail();
     }
-    progressAllowed_ = console.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    progressAllowed_ = report.errIsTerminal();
 }
 
 OutputFile::~OutputFile() {
@@ -67,16 +66,19 @@ OutputFile::~OutputFile() {
 
 void OutputFile::discardTemporary() {
     if (temporaryPath_.empty()) return;
-    unregisterTemporaryFile();
     ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
 }
 
 void OutputFile::write(const char* data, std::size_t size) {
+    checkCancelled();
     while (size > 0) {
         ssize_t written = ::write(descriptor_, data, size);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                checkCancelled();
+                continue;
+            }
             fail();
         }
         if (written == 0) fail();
@@ -93,7 +95,6 @@ void OutputFile::close() {
     if (::close(descriptor) != 0) fail();
     if (!temporaryPath_.empty()) {
         if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) fail();
-        unregisterTemporaryFile();
         temporaryPath_.clear();
     }
 }
@@ -108,22 +109,32 @@ void OutputFile::showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal) 
     std::snprintf(line, sizeof line, "\r%s: %lld of %lld rows, %.0f MB/s ", path_.c_str(),
                   static_cast<long long>(rowsWritten), static_cast<long long>(rowsTotal),
                   static_cast<double>(bytesWritten_) / 1e6 / seconds);
-    *console_.err << line << std::flush;
+    report_.err() << line << std::flush;
     progressShown_ = true;
 }
 
 void OutputFile::eraseProgress() {
     if (!progressShown_) return;
-    *console_.err << "\r\033[K" << std::flush;
+    report_.err() << "\r\033[K" << std::flush;
     progressShown_ = false;
 }
 
-void OutputFile::fail() {
+void OutputFile::abandon() {
     eraseProgress();
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
     discardTemporary();
-    failWith(*console_.err, "Cannot write output file: " + path_, exit_code::kCannotWriteOutput);
+}
+
+void OutputFile::fail() {
+    abandon();
+    kelvoran::fail(exit_code::kCannotWriteOutput, "Cannot write output file: " + path_);
+}
+
+void OutputFile::checkCancelled() {
+    if (cancel_ == nullptr || !cancel_->load(std::memory_order_relaxed)) return;
+    abandon();
+    throwIfCancelled(cancel_);
 }
 
 }  // namespace kelvoran

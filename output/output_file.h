@@ -1,12 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "converter/console.h"
+#include "core/report.h"
 
 namespace kelvoran {
 
@@ -19,7 +20,8 @@ namespace kelvoran {
 // write output file: " and ends the run.
 class OutputFile {
 public:
-    OutputFile(const Console& console, std::string path);
+    // cancel: when set, the next write ends the run as cancelled.
+    OutputFile(Report& report, std::string path, const std::atomic<bool>* cancel = nullptr);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -35,9 +37,12 @@ public:
 private:
     void eraseProgress();
     void discardTemporary();
+    void abandon();
+    void checkCancelled();
     [[noreturn]] void fail();
 
-    Console console_;
+    Report& report_;
+    const std::atomic<bool>* cancel_;
     std::string path_;
     std::string temporaryPath_;  // empty when writing through path_ directly
     int descriptor_ = -1;

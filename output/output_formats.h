@@ -2,9 +2,11 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "converter/options.h"
+#include "core/kinds.h"
+#include "core/report.h"
 #include "output/write_job.h"
 
 namespace kelvoran {
@@ -24,12 +26,10 @@ enum class RowBuffer {
     Comma,  // name and symbols, each followed by a comma
 };
 
-// One output file: the option that asks for it, the suffix added to the
-// input's name, how it names the rows, the buffer it builds lines in and
-// its write function. Adding a format is one row here and one writer.
+// One output file: the suffix added to the input's name, how it names the
+// rows, the buffer it builds lines in and its write function. Adding a format is one row here and one writer.
 struct OutputFormatRow {
     OutputFormat format;
-    std::string_view option;  // empty: not asked for by an option
     std::string_view suffix;
     NameRule names;
     RowBuffer buffer;
@@ -39,6 +39,7 @@ struct OutputFormatRow {
 // In writing order.
 const std::array<OutputFormatRow, kOutputFormatCount>& outputFormats();
 
-std::optional<OutputFormat> formatOfOption(std::string_view option);
+// The file a format writes: basePath followed by its suffix.
+std::string outputFilePath(const std::string& basePath, OutputFormat format);
 
 }  // namespace kelvoran

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "input/matrix.h"
+#include "core/matrix.h"
 
 namespace kelvoran {
 

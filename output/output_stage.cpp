@@ -8,13 +8,14 @@
 #include "output/output_file.h"
 #include "output/output_formats.h"
 #include "output/output_names.h"
-#include "output/row_source.h"
+#include "core/row_source.h"
 #include "output/tnt_names.h"
 
 namespace kelvoran {
 
-OutputStage::OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, bool recodedMatrix)
-    : formats_(std::move(formats)) {
+OutputStage::OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, bool recodedMatrix,
+                         const std::atomic<bool>* cancel)
+    : formats_(std::move(formats)), cancel_(cancel) {
     const std::size_t columns = static_cast<std::size_t>(columnCount);
     const std::size_t nameAndLineEnd = kNameWidth + 3;
     if (recodedMatrix) {
@@ -36,7 +37,7 @@ OutputStage::OutputStage(std::vector<OutputFormat> formats, std::int64_t columnC
     }
 }
 
-void OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& matrix, const Console& console) {
+std::vector<std::string> OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& matrix, Report& report) {
     // Each rule's names are made once, with their warnings, before the first
     // file that writes them.
     // A warning that an earlier rule gave already (a blank written as "_" in
@@ -45,15 +46,16 @@ void OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& mat
     std::optional<std::vector<std::string>> commaNames;
     std::optional<std::vector<std::string>> tntStyleNames;
     std::set<std::string> warnedBefore;
+    std::vector<std::string> written;
     auto printNewWarnings = [&](const std::ostringstream& warnings) {
         std::vector<std::string> lines;
         std::istringstream text(warnings.str());
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         for (const std::string& line : lines) {
-            if (warnedBefore.count(line) == 0) *console.err << line << '\n';
+            if (warnedBefore.count(line) == 0) report.err() << line << '\n';
         }
         warnedBefore.insert(lines.begin(), lines.end());
-        console.err->flush();
+        report.err().flush();
     };
     for (OutputFormat format : formats_) {
         const OutputFormatRow& row = outputFormats()[static_cast<std::size_t>(format)];
@@ -76,18 +78,21 @@ void OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& mat
                 break;
         }
         printNewWarnings(warnings);
-        OutputFile file(console, basePath + std::string(row.suffix));
+        const std::string path = outputFilePath(basePath, format);
+        OutputFile file(report, path, cancel_);
         row.write(WriteJob{file, matrix.rows, *names, matrix.columns, matrix.outputType, matrix.writtenStates,
-                           row.buffer == RowBuffer::Comma ? commaRows_ : namedRows_, console});
+                           row.buffer == RowBuffer::Comma ? commaRows_ : namedRows_, report});
         file.close();
+        written.push_back(path);
     }
+    return written;
 }
 
 void OutputStage::writeRecoded(const std::string& path, RowSource& rows, const std::vector<std::string>& names,
-                               const Console& console) {
+                               Report& report) {
     const ColumnMap none;
-    OutputFile file(console, path);
-    writeRecodedMatrix(WriteJob{file, rows, names, none, OutputType::Binary, 0, commaRows_, console});
+    OutputFile file(report, path, cancel_);
+    writeRecodedMatrix(WriteJob{file, rows, names, none, OutputType::Binary, 0, commaRows_, report});
     file.close();
 }
 

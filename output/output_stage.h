@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "converter/options.h"
+#include "core/kinds.h"
+#include "core/report.h"
 #include "output/write_job.h"
 
 namespace kelvoran {
@@ -24,18 +26,21 @@ struct WrittenMatrix {
 class OutputStage {
 public:
     // recodedMatrix: the recoded binary matrix of ordered input is written too.
-    OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, bool recodedMatrix = false);
+    // cancel: the host's flag to stop the run (may be null).
+    OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, bool recodedMatrix = false,
+                const std::atomic<bool>* cancel = nullptr);
 
-    // Writes each file as basePath + its suffix.
-    void writeAll(const std::string& basePath, const WrittenMatrix& matrix, const Console& console);
+    // Writes each file as basePath + its suffix; returns their paths.
+    std::vector<std::string> writeAll(const std::string& basePath, const WrittenMatrix& matrix, Report& report);
 
     // The recoded binary matrix of ordered input, to path; names as the file
     // writes them (see namesForCommaFiles).
     void writeRecoded(const std::string& path, RowSource& rows, const std::vector<std::string>& names,
-                      const Console& console);
+                      Report& report);
 
 private:
     std::vector<OutputFormat> formats_;
+    const std::atomic<bool>* cancel_;
     RowBuffers namedRows_;
     RowBuffers commaRows_;
 };

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "output/output_file.h"
-#include "output/row_source.h"
+#include "core/row_source.h"
 
 namespace kelvoran {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/kinds.h"
+#include "core/kinds.h"
 
 namespace kelvoran {
 

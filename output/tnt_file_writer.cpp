@@ -24,7 +24,7 @@ void writeTntFile(const WriteJob& job) {
     // The highest state written tells how many states TNT must hold.
     const int stateCount = job.writtenStates == 0 ? 2 : 64 - std::countl_zero(job.writtenStates);
     writeTnt([&job](std::string_view piece) { job.file.write(piece); }, job.rows, job.names,
-             columns.weights != ColumnMap::Weights::None ? &weights : nullptr, *job.console.err,
+             columns.weights != ColumnMap::Weights::None ? &weights : nullptr, job.report.err(),
              stateCount < 2 ? 2 : stateCount);
 }
 

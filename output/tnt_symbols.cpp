@@ -1,6 +1,6 @@
 #include "output/tnt_symbols.h"
 
-#include "converter/kinds.h"
+#include "core/kinds.h"
 
 namespace kelvoran {
 

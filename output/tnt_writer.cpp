@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "output/row_source.h"
+#include "core/row_source.h"
 
 namespace kelvoran {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "statements/column_map.h"
+#include "core/column_map.h"
 
 namespace kelvoran {
 

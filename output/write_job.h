@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/console.h"
-#include "converter/kinds.h"
-#include "statements/column_map.h"
+#include "core/report.h"
+#include "core/kinds.h"
+#include "core/column_map.h"
 
 namespace kelvoran {
 
@@ -29,7 +29,7 @@ struct WriteJob {
     OutputType outputType;
     std::uint64_t writtenStates;  // bit v: state v is written in some column
     RowBuffers& buffers;
-    const Console& console;
+    Report& report;
 };
 
 }  // namespace kelvoran

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "input/matrix.h"
+#include "core/matrix.h"
 
 namespace kelvoran {
 

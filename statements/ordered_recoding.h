@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/matrix.h"
-#include "output/row_source.h"
+#include "core/matrix.h"
+#include "core/row_source.h"
 
 namespace kelvoran {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "converter/kinds.h"
+#include "core/kinds.h"
 #include "statements/pooling.h"
 
 namespace kelvoran {

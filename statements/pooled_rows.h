@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "output/row_source.h"
+#include "core/row_source.h"
 
 namespace kelvoran {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "statements/column_selection.h"
+#include "core/column_selection.h"
 #include "statements/statement_plan.h"
 #include "statements/unique_reduction.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/matrix.h"
+#include "core/matrix.h"
 
 namespace kelvoran {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "converter/kinds.h"
-#include "input/matrix.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 
 namespace kelvoran {
 

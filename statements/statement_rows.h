@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "output/row_source.h"
+#include "core/row_source.h"
 #include "statements/statement_plan.h"
 
 namespace kelvoran {

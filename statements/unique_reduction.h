@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "statements/column_selection.h"
+#include "core/column_selection.h"
 #include "statements/statement_plan.h"
 
 namespace kelvoran {

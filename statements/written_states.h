@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "input/matrix.h"
+#include "core/matrix.h"
 #include "statements/statement_plan.h"
 
 namespace kelvoran {

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/exit_request.h"
-#include "converter/options.h"
+#include "core/failure.h"
+#include "cli/command_line.h"
+#include "converter/output_paths.h"
 #include "output/output_formats.h"
 
 namespace kelvoran {
@@ -45,18 +46,22 @@ struct Construction {
     CountingStream out;
     CountingStream err;
     std::optional<int> exitCode;  // set when construction ended the process
-    std::optional<Options> converter;
+    std::optional<ConvertOptions> converter;
 };
 
 std::unique_ptr<Construction> constructFrom(const std::vector<const char*>& arguments) {
     auto result = std::make_unique<Construction>();
     std::vector<const char*> argv = arguments;
     argv.push_back(nullptr);
-    try {
-        result->converter = parseCommandLine(static_cast<int>(arguments.size()), argv.data(),
-                                             Console{&result->out, &result->err});
-    } catch (const ExitRequest& request) {
-        result->exitCode = request.code;
+    StreamReport report(result->out, result->err);
+    ConvertOptions options;
+    const Status status = parseCommandLine(static_cast<int>(arguments.size()), argv.data(), options, report);
+    if (status.ok()) {
+        result->converter = std::move(options);
+    } else {
+        // As the program prints it.
+        if (!status.message.empty()) result->err << status.message << std::endl;
+        result->exitCode = status.code;
     }
     return result;
 }
@@ -99,11 +104,11 @@ const char* outputName(OutputType type) {
 
 // "<input kind> <output kind>" followed by the flags that are on, in a fixed
 // order, so a table row reads like the settings it expects.
-std::string settings(const Options& c) {
-    std::string text = std::string(inputName(c.inputType)) + " " + outputName(c.outputType);
+std::string settings(const ConvertOptions& c) {
+    std::string text = std::string(inputName(c.input())) + " " + outputName(c.outputType);
     const std::array<std::pair<bool, const char*>, 7> flags = {{{c.uniquePerStatement, "mus"},
                                                                 {c.fractionalWeights, "fw"},
-                                                                {c.printOutgroup, "og"},
+                                                                {c.outRow, "og"},
                                                                 {c.writes(OutputFormat::Phylip), "phy"},
                                                                 {c.writes(OutputFormat::Nexus), "nex"},
                                                                 {c.writes(OutputFormat::Csv), "csv"},
@@ -167,7 +172,7 @@ TEST(CommandLine, PrintUsageWritesTheUsageText) {
 TEST(CommandLine, FileNameAloneGivesTheDefaults) {
     auto c = construct({});
     ASSERT_FALSE(c->exitCode.has_value());
-    const Options& k = *c->converter;
+    const ConvertOptions& k = *c->converter;
     EXPECT_EQ(settings(k), "Binary Binary phy");
     EXPECT_EQ(c->out.text(), "");
     EXPECT_EQ(c->err.text(), "");
@@ -179,29 +184,37 @@ TEST(CommandLine, FileNameAloneGivesTheDefaults) {
 TEST(CommandLine, DerivedNamesAppendToTheWholeInputName) {
     struct NameCase {
         std::string input;
-        std::string csv, phylip, nexus, bin;
+        std::optional<std::string> outputDir;
+        std::string csv, phylip, nexus, tnt, weights, bin;
     };
     const std::vector<NameCase> cases = {
-        {"m", "m.result.csv", "m.phy", "m.nex", "m.bin"},
-        {"data.txt", "data.txt.result.csv", "data.txt.phy", "data.txt.nex", "data.txt.bin"},
-        {"archive.tar.gz", "archive.tar.gz.result.csv", "archive.tar.gz.phy", "archive.tar.gz.nex",
-         "archive.tar.gz.bin"},
-        {"dir.v2/m", "dir.v2/m.result.csv", "dir.v2/m.phy", "dir.v2/m.nex", "dir.v2/m.bin"},
-        {"m.phy", "m.phy.result.csv", "m.phy.phy", "m.phy.nex", "m.phy.bin"},
-        {"-nex", "-nex.result.csv", "-nex.phy", "-nex.nex", "-nex.bin"},
+        {"m", {}, "m.result.csv", "m.phy", "m.nex", "m.tnt", "m.weights", "m.bin"},
+        {"data.txt", {}, "data.txt.result.csv", "data.txt.phy", "data.txt.nex", "data.txt.tnt", "data.txt.weights",
+         "data.txt.bin"},
+        {"archive.tar.gz", {}, "archive.tar.gz.result.csv", "archive.tar.gz.phy", "archive.tar.gz.nex",
+         "archive.tar.gz.tnt", "archive.tar.gz.weights", "archive.tar.gz.bin"},
+        {"dir.v2/m", {}, "dir.v2/m.result.csv", "dir.v2/m.phy", "dir.v2/m.nex", "dir.v2/m.tnt", "dir.v2/m.weights",
+         "dir.v2/m.bin"},
+        {"m.phy", {}, "m.phy.result.csv", "m.phy.phy", "m.phy.nex", "m.phy.tnt", "m.phy.weights", "m.phy.bin"},
+        {"-nex", {}, "-nex.result.csv", "-nex.phy", "-nex.nex", "-nex.tnt", "-nex.weights", "-nex.bin"},
+        // An output folder keeps the file names and drops the input's folder.
+        {"dir.v2/m.txt", "out", "out/m.txt.result.csv", "out/m.txt.phy", "out/m.txt.nex", "out/m.txt.tnt",
+         "out/m.txt.weights", "out/m.txt.bin"},
+        {"m.txt", "/tmp/x/", "/tmp/x/m.txt.result.csv", "/tmp/x/m.txt.phy", "/tmp/x/m.txt.nex", "/tmp/x/m.txt.tnt",
+         "/tmp/x/m.txt.weights", "/tmp/x/m.txt.bin"},
     };
     for (const NameCase& n : cases) {
         SCOPED_TRACE(n.input);
-        auto c = construct({}, n.input);
-        ASSERT_FALSE(c->exitCode.has_value());
-        EXPECT_EQ(c->converter->inputPath, n.input);
-        auto named = [&](OutputFormat format) {
-            return c->converter->inputPath + std::string(outputFormats()[static_cast<std::size_t>(format)].suffix);
-        };
-        EXPECT_EQ(named(OutputFormat::Csv), n.csv);
-        EXPECT_EQ(named(OutputFormat::Phylip), n.phylip);
-        EXPECT_EQ(named(OutputFormat::Nexus), n.nexus);
-        EXPECT_EQ(c->converter->inputPath + ".bin", n.bin);
+        ConvertOptions options;
+        options.inputPath = n.input;
+        options.outputDir = n.outputDir;
+        const std::string base = outputBasePath(options);
+        EXPECT_EQ(outputFilePath(base, OutputFormat::Csv), n.csv);
+        EXPECT_EQ(outputFilePath(base, OutputFormat::Phylip), n.phylip);
+        EXPECT_EQ(outputFilePath(base, OutputFormat::Nexus), n.nexus);
+        EXPECT_EQ(outputFilePath(base, OutputFormat::Tnt), n.tnt);
+        EXPECT_EQ(outputFilePath(base, OutputFormat::Weights), n.weights);
+        EXPECT_EQ(recodedMatrixPath(base), n.bin);
     }
 }
 
@@ -375,7 +388,7 @@ TEST(CommandLine, EveryInputOutputPairIsAllowedOrRejectedAsTheTableSays) {
             auto c = construct({inputs[i], outputs[o]});
             if (allowed[i][o]) {
                 ASSERT_FALSE(c->exitCode.has_value()) << c->err.text();
-                EXPECT_EQ(static_cast<std::size_t>(c->converter->inputType), i);
+                EXPECT_EQ(static_cast<std::size_t>(c->converter->input()), i);
                 EXPECT_EQ(static_cast<std::size_t>(c->converter->outputType), o);
                 EXPECT_EQ(c->err.text(), "");
             } else {

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/conversion.h"
-#include "converter/options.h"
+#include "cli/command_line.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {
@@ -25,10 +24,13 @@ InProcessRun convert(const std::string& path, const std::vector<std::string>& op
     std::vector<const char*> argv = {"kelvoran", path.c_str()};
     for (const std::string& option : options) argv.push_back(option.c_str());
     std::ostringstream out, err;
-    const Console console{&out, &err};
-    const Options parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data(), console);
-    const int status = runConversion(parsed, console);
-    return {status, out.str(), err.str()};
+    StreamReport report(out, err);
+    ConvertOptions parsed;
+    Status status = parseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed, report);
+    if (status.ok()) status = kelvoran::convert(parsed, report);
+    // The library returns the failure; the program prints it as the last line.
+    if (!status.ok()) err << status.message << '\n';
+    return {status.code, out.str(), err.str()};
 }
 
 TEST(Conversion, RunsAsALibraryAndReportsEveryEndAsItsStatus) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/options.h"
+#include "cli/command_line.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {

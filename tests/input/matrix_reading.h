@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/exit_request.h"
-#include "converter/options.h"
+#include "core/failure.h"
+#include "cli/command_line.h"
 #include "input/input_file.h"
 #include "output/output_names.h"
 #include "support/run_kelvoran.h"
@@ -61,14 +61,25 @@ private:
     void read(const std::string& path, const std::vector<std::string>& options) {
         std::vector<const char*> argv = {"kelvoran", path.c_str()};
         for (const std::string& option : options) argv.push_back(option.c_str());
-        const Console console{&out_, &err_};
-        try {
-            const Options parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data(), console);
-            printOutgroup_ = parsed.printOutgroup;
-            matrix_ = readMatrix(parsed, console);
-        } catch (const ExitRequest& request) {
-            exitCode_ = request.code;
+        StreamReport report(out_, err_);
+        ConvertOptions parsed;
+        const Status status = parseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed, report);
+        if (!status.ok()) {
+            failed(status.code, status.message);
+            return;
         }
+        printOutgroup_ = parsed.outRow;
+        try {
+            matrix_ = readMatrix(MatrixSource{parsed.inputPath, parsed.input(), parsed.outgroupName}, report);
+        } catch (const Failure& failure) {
+            failed(failure.code, failure.message);
+        }
+    }
+
+    // The failure's message is printed last on standard error, as the program prints it.
+    void failed(int code, const std::string& message) {
+        if (!message.empty()) err_ << message << '\n';
+        exitCode_ = code;
     }
 
     std::ostringstream out_;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/exit_request.h"
-#include "converter/kinds.h"
-#include "input/matrix.h"
+#include "core/failure.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 #include "input/nexus_reader.h"
 #include "input/state_decoding.h"
 #include "input/text_mode_file.h"
@@ -36,10 +36,12 @@ inline NexusReading readNexusAt(const std::string& path, InputType kind) {
         reading.err = "cannot open " + path;
         return reading;
     }
+    StreamReport report(out, err);
     try {
-        reading.matrix = readNexusMatrix(file, kind, Console{&out, &err});
-    } catch (const ExitRequest& request) {
-        reading.exitCode = request.code;
+        reading.matrix = readNexusMatrix(file, kind, report);
+    } catch (const Failure& failure) {
+        reading.exitCode = failure.code;
+        err << failure.message << '\n';
     }
     reading.out = out.str();
     reading.err = err.str();

@@ -10,6 +10,8 @@
 
 #include "input/matrix_reading.h"
 #include "input/state_decoding.h"
+#include "cli/command_line.h"
+#include "core/failure.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -40,12 +42,15 @@ Decoded decodeDirectly(const std::string& field, const std::string& kind) {
     std::ostringstream out;
     std::ostringstream err;
     const char* argv[] = {"kelvoran", "m.txt", kind.c_str()};
-    const Options options = parseCommandLine(3, argv, Console{&out, &err});
+    StreamReport report(out, err);
+    ConvertOptions options;
+    EXPECT_TRUE(parseCommandLine(3, argv, options, report).ok());
     Decoded result;
     try {
-        result.value = decodeState(field, options.inputType, buildSymbolValues(kStateSymbols), 1, 0, err);
-    } catch (const ExitRequest& request) {
-        result.code = request.code;
+        result.value = decodeState(field, options.input(), buildSymbolValues(kStateSymbols), 1, 0);
+    } catch (const Failure& failure) {
+        result.code = failure.code;
+        err << failure.message << '\n';
     }
     result.err = err.str();
     return result;

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/options.h"
 #include "output/output_file.h"
-#include "output/row_source.h"
+#include "core/row_source.h"
 #include "output/row_writer.h"
 #include "support/run_kelvoran.h"
 
@@ -58,7 +57,7 @@ std::string expectedLines(const std::vector<std::string>& names, std::int64_t co
 
 TEST(RowWriters, EveryRowWidthGivesTheSymbolBySymbolLayout) {
     std::ostringstream out, err;
-    const Console console{&out, &err};
+    StreamReport report(out, err);
     const std::vector<std::string> names = {padded("Alpha"), padded("Beta"), padded("Gamma")};
     // One set of buffers for every width, wide and narrow in turn, as one run
     // shares them between its writers.
@@ -69,7 +68,7 @@ TEST(RowWriters, EveryRowWidthGivesTheSymbolBySymbolLayout) {
             testing::TemporaryFolder folder;
             PatternRows rows(static_cast<int>(names.size()), columns);
             {
-                OutputFile file(console, folder.file("rows"));
+                OutputFile file(report, folder.file("rows"));
                 if (commas) {
                     writeCommaRows(file, rows, names, rows.rowCount(), line, symbols);
                 } else {

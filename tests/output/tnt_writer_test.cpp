@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/kinds.h"
-#include "output/row_source.h"
+#include "core/kinds.h"
+#include "core/row_source.h"
 #include "output/tnt_writer.h"
 #include "support/tnt_reader.h"
 

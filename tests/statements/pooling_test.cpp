@@ -13,9 +13,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "converter/kinds.h"
-#include "statements/column_map.h"
-#include "statements/column_selection.h"
+#include "core/kinds.h"
+#include "core/column_map.h"
+#include "core/column_selection.h"
 #include "statements/fractional_weights.h"
 #include "statements/ordered_recoding.h"
 #include "statements/pooled_rows.h"

@@ -8,9 +8,9 @@
 #include <random>
 #include <sstream>
 
-#include "converter/kinds.h"
-#include "statements/column_map.h"
-#include "statements/column_selection.h"
+#include "core/kinds.h"
+#include "core/column_map.h"
+#include "core/column_selection.h"
 #include "statements/ordered_recoding.h"
 #include "statements/statement_plan.h"
 #include "statements/statement_rows.h"

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "converter/kinds.h"
+#include "core/kinds.h"
 #include "output/weight_format.h"
 #include "statements/fractional_weights.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/kinds.h"
-#include "input/matrix.h"
-#include "output/row_source.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
+#include "core/row_source.h"
 #include "statements/statement_plan.h"
 #include "statements/statement_rows.h"
 #include "support/literal_oracle.h"

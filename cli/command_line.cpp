@@ -1,35 +1,26 @@
-#include "converter/options.h"
+#include "cli/command_line.h"
 
-#include <ostream>
-
-#include "converter/exit_request.h"
-#include "output/output_formats.h"
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace kelvoran {
 namespace {
 
-bool combinationAllowed(InputType input, OutputType output) {
-    switch (input) {
-        case InputType::Binary:
-        case InputType::OrderedMultistate:
-            return output == OutputType::Binary;
-        case InputType::Integer:
-        case InputType::UnorderedMultistate:
-            return true;
-        case InputType::DnaRna:
-        case InputType::Protein:
-            return output != OutputType::Multistate;
-    }
-    return false;
+constexpr std::string_view kOutgroupOption = "-outgroup=";
+constexpr std::string_view kOutputDirOption = "-outdir=";
+
+std::optional<OutputFormat> formatOfOption(std::string_view option) {
+    if (option == "-phy") return OutputFormat::Phylip;
+    if (option == "-nex") return OutputFormat::Nexus;
+    if (option == "-csv") return OutputFormat::Csv;
+    if (option == "-tnt") return OutputFormat::Tnt;
+    return std::nullopt;
 }
 
-// TNT files hold binary or multistate statements only.
-bool tntAllowed(OutputType output) { return output == OutputType::Binary || output == OutputType::Multistate; }
-
-constexpr std::string_view kOutgroupOption = "-outgroup=";
-
 // Applies one option; false when the argument is no option at all.
-bool applyOption(Options& o, std::string_view option) {
+bool applyOption(ConvertOptions& o, std::string_view option) {
     if (option == "-ib") o.inputType = InputType::Binary;
     else if (option == "-iint") o.inputType = InputType::Integer;
     else if (option == "-iom") o.inputType = InputType::OrderedMultistate;
@@ -45,12 +36,15 @@ bool applyOption(Options& o, std::string_view option) {
     else if (option == "-om") o.outputType = OutputType::Multistate;
     else if (option == "-odna") o.outputType = OutputType::DnaRna;
     else if (option == "-op") o.outputType = OutputType::Protein;
-    else if (option == "-og") o.printOutgroup = true;
+    else if (option == "-og") o.outRow = true;
     else if (const std::optional<OutputFormat> format = formatOfOption(option)) o.setWrites(*format, true);
     else if (option == "-bin") o.binOutput = true;
     else if (option == "-pool") o.pool = true;
     else if (option.starts_with(kOutgroupOption) && option.size() > kOutgroupOption.size()) {
         o.outgroupName = std::string(option.substr(kOutgroupOption.size()));
+    }
+    else if (option.starts_with(kOutputDirOption) && option.size() > kOutputDirOption.size()) {
+        o.outputDir = std::string(option.substr(kOutputDirOption.size()));
     }
     else return false;
     return true;
@@ -58,42 +52,22 @@ bool applyOption(Options& o, std::string_view option) {
 
 }  // namespace
 
-Options parseCommandLine(int argumentCount, const char* const* arguments, const Console& console) {
+Status parseCommandLine(int argumentCount, const char* const* arguments, ConvertOptions& options, Report& report) {
     if (argumentCount < 2) {
-        printUsage(*console.out);
-        throw ExitRequest{exit_code::kUsage};
+        printUsage(report.out());
+        return Status{exit_code::kUsage, ""};
     }
-    Options o;
+    ConvertOptions o;
     o.inputPath = arguments[1];
     for (int i = 2; i < argumentCount; ++i) {
         std::string_view argument = arguments[i];
         if (!applyOption(o, argument)) {
-            failWith(*console.err, "Unsupported option: " + std::string(argument), exit_code::kUnsupportedOption);
+            return Status{exit_code::kUnsupportedOption, "Unsupported option: " + std::string(argument)};
         }
     }
-    if (!combinationAllowed(o.inputType, o.outputType) ||
-        (o.writes(OutputFormat::Tnt) && !tntAllowed(o.outputType))) {
-        failWith(*console.err, "Unsupported input and output format combination", exit_code::kUnsupportedOption);
-    }
-    std::ostream& out = *console.out;
-    if (o.inputType == InputType::OrderedMultistate && o.fractionalWeights) {
-        // This message carries its own line end and is not flushed here.
-        out << "Fractional weighting cannot be done for ordered multistate characters, will be removed\n";
-        o.fractionalWeights = false;
-    }
-    // PHYLIP is the default when no other file is asked for.
-    bool otherOutput = o.binOutput;
-    for (std::size_t f = 0; f < kOutputFormatCount; ++f) {
-        if (f != static_cast<std::size_t>(OutputFormat::Phylip) && o.outputs[f]) otherOutput = true;
-    }
-    if (!otherOutput) o.setWrites(OutputFormat::Phylip, true);
-    if (o.binOutput) {
-        if (o.writesAny()) {
-            out << "Multistate conversion output requested. All other output formats are disabled." << std::endl;
-        }
-        o.outputs.fill(false);
-    }
-    return o;
+    Status status = checkOptions(o, report);
+    if (status.ok()) options = std::move(o);
+    return status;
 }
 
 void printUsage(std::ostream& out) {

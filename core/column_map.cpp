@@ -1,4 +1,4 @@
-#include "statements/column_map.h"
+#include "core/column_map.h"
 
 #include <bit>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "output/row_source.h"
+#include "core/row_source.h"
 
 namespace kelvoran {
 

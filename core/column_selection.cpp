@@ -1,4 +1,4 @@
-#include "statements/column_selection.h"
+#include "core/column_selection.h"
 
 #include <array>
 #include <cstring>

@@ -1,0 +1,31 @@
+#include <iostream>
+
+#include "cli/command_line.h"
+#include "cli/signal_cleanup.h"
+#include "kelvoran/kelvoran.h"
+
+namespace {
+
+// The failure's message is printed once, here, on standard error.
+int finish(const kelvoran::Status& status) {
+    if (!status.message.empty()) std::cerr << status.message << std::endl;
+    return status.code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::cout << "KELVORAN: Three-item statement matrix builder utility" << std::endl;
+    std::cout << "Idea and algorithms: the KELVORAN authors" << std::endl;
+    std::cout << "Implementation: the KELVORAN developers" << std::endl;
+    std::cout << "Contact: see README.md of this distribution" << std::endl;
+    kelvoran::StreamReport report;
+    kelvoran::ConvertOptions options;
+    const kelvoran::Status parsed = kelvoran::parseCommandLine(argc, argv, options, report);
+    if (!parsed.ok()) return finish(parsed);
+    const kelvoran::SignalCleanup signals;
+    options.cancel = signals.cancelFlag();
+    const kelvoran::Status status = kelvoran::convert(options, report);
+    signals.reraiseIfSignalled();
+    return finish(status);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "kelvoran/kelvoran.h"
+
+namespace kelvoran {
+
+// The output files' path without its suffix: the input's path, or with an
+// output folder the input's file name inside that folder.
+std::string outputBasePath(const ConvertOptions& options);
+
+// The recoded binary matrix of ordered input, which its second run is named after.
+std::string recodedMatrixPath(const std::string& basePath);
+
+}  // namespace kelvoran

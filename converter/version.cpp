@@ -1,0 +1,7 @@
+#include "kelvoran/kelvoran.h"
+
+namespace kelvoran {
+
+std::string_view version() { return "kelvoran 1.2"; }
+
+}  // namespace kelvoran

@@ -1,0 +1,193 @@
+#pragma once
+
+// The kelvoran library: one conversion of a character matrix into its
+// three-item statement matrix, as the kelvoran program runs it.
+//
+//     kelvoran::ConvertOptions options;
+//     options.inputPath = "matrix.txt";
+//     options.setWrites(kelvoran::OutputFormat::Nexus, true);
+//     kelvoran::StreamReport report;                    // std::cout, std::cerr
+//     kelvoran::Status status = kelvoran::checkOptions(options, report);
+//     if (status.ok()) status = kelvoran::convert(options, report);
+//     if (!status.ok()) std::cerr << status.message << '\n';
+//
+// The library never ends the process and never installs signal handlers. A
+// host that wants to interrupt a run sets the atomic flag it hands over in
+// ConvertOptions::cancel (from any thread, or from a signal handler); the run
+// then stops at its next check, removes the file it was writing, leaves the
+// file of that name from an earlier run as it was, and returns
+// exit_code::kCancelled. A write to a pipe whose reader has gone, or beyond a
+// file-size limit, raises SIGPIPE or SIGXFSZ: a host that does not ignore
+// those signals may be ended by them.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(KELVORAN_STATIC_DEFINE) || !defined(__GNUC__)
+#define KELVORAN_API
+#else
+#define KELVORAN_API __attribute__((visibility("default")))
+#endif
+
+namespace kelvoran {
+
+// Kind of the input matrix ("-ib", "-iint", "-iom", "-ium", "-idna", "-ip").
+enum class InputType : std::int32_t {
+    Binary = 0,
+    Integer = 1,
+    OrderedMultistate = 2,
+    UnorderedMultistate = 3,
+    DnaRna = 4,
+    Protein = 5,
+};
+
+// Kind of the statement symbols written ("-ob", "-om", "-odna", "-op").
+enum class OutputType : std::int32_t {
+    Binary = 0,
+    Multistate = 1,
+    DnaRna = 2,
+    Protein = 3,
+};
+
+// The output files a conversion can write, in the order they are written.
+// The weights file is written by pooled runs; no option asks for it.
+enum class OutputFormat { Phylip, Nexus, Csv, Tnt, Weights };
+inline constexpr std::size_t kOutputFormatCount = 5;
+
+// Exit codes of the program; a Status carries one.
+namespace exit_code {
+inline constexpr int kSuccess = 0;
+inline constexpr int kUsage = -1;
+inline constexpr int kUnsupportedOption = -2;
+inline constexpr int kCannotOpenInput = -3;
+inline constexpr int kTooFewLines = -4;
+inline constexpr int kLineTooLong = -5;
+inline constexpr int kUndecodableSymbol = -6;
+inline constexpr int kIllegalValue = -7;
+inline constexpr int kLengthMismatch = -8;
+inline constexpr int kTooManyTaxa = -9;
+inline constexpr int kRunError = -10;
+inline constexpr int kCannotWriteOutput = -11;
+inline constexpr int kCannotReadNexus = -12;
+inline constexpr int kCancelled = -14;
+}  // namespace exit_code
+
+// How a call ended: code 0 and no message, or the exit code and the message
+// the program prints on standard error (one or more lines, no final line end).
+struct Status {
+    int code = exit_code::kSuccess;
+    std::string message;
+    bool ok() const { return code == exit_code::kSuccess; }
+};
+
+// Receives what a run reports: the program's standard output lines through
+// out(), its standard error lines (warnings) through err(). Derive and
+// implement write() to take the text; it arrives in pieces as written, and a
+// flush of a stream calls flush().
+class KELVORAN_API Report {
+public:
+    enum class Stream { Out, Err };
+    Report();
+    virtual ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    std::ostream& out();
+    std::ostream& err();
+
+    // Whether a progress line may be drawn on the error stream (a terminal).
+    virtual bool errIsTerminal() const { return false; }
+
+    virtual void write(Stream stream, std::string_view text) = 0;
+    virtual void flush(Stream) {}
+
+private:
+    class Forwarder;
+    std::unique_ptr<Forwarder> outBuffer_;
+    std::unique_ptr<Forwarder> errBuffer_;
+    std::unique_ptr<std::ostream> out_;
+    std::unique_ptr<std::ostream> err_;
+};
+
+// A report written to two streams: by default standard output and standard
+// error, as the program writes it.
+class KELVORAN_API StreamReport : public Report {
+public:
+    StreamReport();
+    StreamReport(std::ostream& out, std::ostream& err);
+    bool errIsTerminal() const override;
+    void write(Stream stream, std::string_view text) override;
+    void flush(Stream stream) override;
+
+private:
+    std::ostream* outStream_;
+    std::ostream* errStream_;
+};
+
+// Every option of a conversion, with the program's defaults.
+struct ConvertOptions {
+    std::string inputPath;
+    // Unset: binary ("-ib").
+    std::optional<InputType> inputType;
+    OutputType outputType = OutputType::Binary;
+    bool fractionalWeights = false;   // "-fw"
+    bool outRow = false;              // "-og": an "Out" row of the outgroup's states
+    bool uniquePerStatement = false;  // "-mus"
+    bool binOutput = false;           // "-bin": only the recoded binary matrix of ordered input
+    bool pool = false;                // "-pool"
+    // The files asked for ("-phy", "-nex", "-csv", "-tnt"); PHYLIP when none.
+    std::array<bool, kOutputFormatCount> outputs{};
+    std::optional<std::string> outgroupName;  // "-outgroup=NAME"
+    // Folder of the output files ("-outdir=DIR"); unset: the input's folder.
+    std::optional<std::string> outputDir;
+    // Set by the host to stop the run; may be null.
+    const std::atomic<bool>* cancel = nullptr;
+
+    InputType input() const { return inputType.value_or(InputType::Binary); }
+    bool writes(OutputFormat format) const { return outputs[static_cast<std::size_t>(format)]; }
+    void setWrites(OutputFormat format, bool on) { outputs[static_cast<std::size_t>(format)] = on; }
+    bool writesAny() const {
+        for (bool on : outputs) if (on) return true;
+        return false;
+    }
+};
+
+// What a completed conversion made.
+struct ConversionSummary {
+    std::vector<std::string> files;  // paths written, in order
+    std::int64_t sourceCharacters = 0;
+    std::int64_t taxa = 0;
+    std::int64_t statementColumns = 0;  // of the last run (the recoded matrix's for ordered input)
+    std::int64_t pooledColumns = -1;    // -1 without pooling
+};
+
+// Checks the combination of options and applies the program's adjusting
+// rules (PHYLIP by default, "-bin" switching the other files off, no
+// fractional weights for ordered input), reporting their notices.
+KELVORAN_API Status checkOptions(ConvertOptions& options, Report& report);
+
+// Runs one conversion of options (as checkOptions left them).
+KELVORAN_API Status convert(const ConvertOptions& options, Report& report, ConversionSummary* summary = nullptr);
+
+// The statements of a conversion, without writing any file: one entry per
+// statement column (per pooled column with pool), in column order.
+struct StatementTable {
+    std::vector<std::string> taxonNames;  // as read
+    std::vector<std::int32_t> pairFirst, pairSecond, third;  // taxon rows, from 0
+    std::vector<std::int32_t> sourceCharacter;               // from 0
+    std::vector<double> weight;  // 1, the fractional weight, or the pooled sum
+};
+KELVORAN_API Status listStatements(const ConvertOptions& options, Report& report, StatementTable& table);
+
+// Name and version of the library.
+KELVORAN_API std::string_view version();
+
+}  // namespace kelvoran
