@@ -39,7 +39,7 @@ kelvoran::oracle::StatementInput oracleInput(const kelvoran::ConvertOptions& o, 
     in.characterCount = m.characterCount;
     in.binaryInput = o.input() == kelvoran::InputType::Binary;
     in.binaryOutput = o.outputType == kelvoran::OutputType::Binary;
-    in.printOutgroup = o.outRow;
+    in.outRow = o.outRow;
     in.outgroupIndex = m.outgroupIndex;
     in.statementEndSize = static_cast<std::size_t>(m.characterCount);
     return in;

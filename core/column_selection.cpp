@@ -76,7 +76,7 @@ const bool kHaveBitExtraction = __builtin_cpu_supports("bmi2") && __builtin_cpu_
 void SelectedRows::fillRow(int r, char* destination) {
     full_.fillRow(r, destination);
 #if defined(__x86_64__)
-    if (kHaveBitExtraction) {
+    if (kHaveBitExtraction && compaction_ == Compaction::Fastest) {
         compactWords(destination, selection_.columnCount(), selection_.words());
         return;
     }

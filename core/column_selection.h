@@ -29,11 +29,16 @@ private:
     std::int64_t columns_ = 0;
 };
 
+// How the selected cells are moved together: eight at a time with the
+// processor's bit extraction where it has it, else one by one.
+enum class Compaction { Fastest, ByteWise };
+
 // The statement matrix reduced to the selected columns, in column order.
 class SelectedRows : public RowSource {
 public:
-    SelectedRows(RowSource& full, const ColumnSelection& selection, std::int64_t selectedCount)
-        : full_(full), selection_(selection), selectedCount_(selectedCount) {}
+    SelectedRows(RowSource& full, const ColumnSelection& selection, std::int64_t selectedCount,
+                 Compaction compaction = Compaction::Fastest)
+        : full_(full), selection_(selection), selectedCount_(selectedCount), compaction_(compaction) {}
     int rowCount() const override { return full_.rowCount(); }
     std::int64_t columnCount() const override { return selectedCount_; }
     // The full row is built in the destination and the selected columns are
@@ -46,6 +51,7 @@ private:
     RowSource& full_;
     const ColumnSelection& selection_;
     std::int64_t selectedCount_;
+    Compaction compaction_;
 };
 
 }  // namespace kelvoran

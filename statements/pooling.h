@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/column_selection.h"
+#include "core/kinds.h"
+#include "core/matrix.h"
 #include "statements/statement_plan.h"
 #include "statements/unique_reduction.h"
 
@@ -12,17 +14,33 @@ namespace kelvoran {
 // A statement as one number: pair (first, second), third taxon and, unless
 // the output is binary, the pair's and the third taxon's states.
 struct StatementKey {
+    static constexpr int kTaxonBits = 13;
+    static constexpr int kStateBits = 7;
+    // A taxon or state that does not fit its field would silently merge
+    // different statements.
+    static_assert(kMaxTaxa <= (1 << kTaxonBits), "a taxon index must fit its field of the key");
+    static_assert(kStateSymbols.size() <= (1u << kStateBits), "a state must fit its field of the key");
+    static_assert(3 * kTaxonBits + 2 * kStateBits <= 64, "the key must fit 64 bits");
+
+    static constexpr std::uint64_t kTaxonMask = (1u << kTaxonBits) - 1;
+    static constexpr std::uint64_t kStateMask = (1u << kStateBits) - 1;
+    static constexpr int kSecondShift = kTaxonBits;
+    static constexpr int kThirdShift = 2 * kTaxonBits;
+    static constexpr int kPairStateShift = 3 * kTaxonBits;
+    static constexpr int kThirdStateShift = 3 * kTaxonBits + kStateBits;
+
     static std::uint64_t of(std::int32_t first, std::int32_t second, std::int32_t third, int pairState,
                             int thirdState) {
-        return static_cast<std::uint64_t>(first) | static_cast<std::uint64_t>(second) << 13 |
-               static_cast<std::uint64_t>(third) << 26 | static_cast<std::uint64_t>(pairState) << 39 |
-               static_cast<std::uint64_t>(thirdState) << 46;
+        return static_cast<std::uint64_t>(first) | static_cast<std::uint64_t>(second) << kSecondShift |
+               static_cast<std::uint64_t>(third) << kThirdShift |
+               static_cast<std::uint64_t>(pairState) << kPairStateShift |
+               static_cast<std::uint64_t>(thirdState) << kThirdStateShift;
     }
-    static std::int32_t first(std::uint64_t key) { return static_cast<std::int32_t>(key & 0x1FFF); }
-    static std::int32_t second(std::uint64_t key) { return static_cast<std::int32_t>(key >> 13 & 0x1FFF); }
-    static std::int32_t third(std::uint64_t key) { return static_cast<std::int32_t>(key >> 26 & 0x1FFF); }
-    static int pairState(std::uint64_t key) { return static_cast<int>(key >> 39 & 0x7F); }
-    static int thirdState(std::uint64_t key) { return static_cast<int>(key >> 46 & 0x7F); }
+    static std::int32_t first(std::uint64_t key) { return static_cast<std::int32_t>(key & kTaxonMask); }
+    static std::int32_t second(std::uint64_t key) { return static_cast<std::int32_t>(key >> kSecondShift & kTaxonMask); }
+    static std::int32_t third(std::uint64_t key) { return static_cast<std::int32_t>(key >> kThirdShift & kTaxonMask); }
+    static int pairState(std::uint64_t key) { return static_cast<int>(key >> kPairStateShift & kStateMask); }
+    static int thirdState(std::uint64_t key) { return static_cast<int>(key >> kThirdStateShift & kStateMask); }
 };
 
 // "-pool": identical statement columns merged across characters. The first

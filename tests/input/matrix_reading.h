@@ -55,7 +55,7 @@ public:
 
     // The names as the writers see them: 75 characters each, "Out" after
     // them with "-og".
-    std::vector<std::string> names() const { return displayNames(matrix_, printOutgroup_); }
+    std::vector<std::string> names() const { return displayNames(matrix_, outRow_); }
 
 private:
     void read(const std::string& path, const std::vector<std::string>& options) {
@@ -68,7 +68,7 @@ private:
             failed(status.code, status.message);
             return;
         }
-        printOutgroup_ = parsed.outRow;
+        outRow_ = parsed.outRow;
         try {
             matrix_ = readMatrix(MatrixSource{parsed.inputPath, parsed.input(), parsed.outgroupName}, report);
         } catch (const Failure& failure) {
@@ -85,7 +85,7 @@ private:
     std::ostringstream out_;
     std::ostringstream err_;
     Matrix matrix_;
-    bool printOutgroup_ = false;
+    bool outRow_ = false;
     std::optional<int> exitCode_;
 };
 

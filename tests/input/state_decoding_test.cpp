@@ -172,7 +172,6 @@ TEST(StateDecoding, SymbolValuesIsTheInverseOfTheStateSymbolsPlusTwoMissingMarks
         if (symbol == '?' || symbol == '.') expected = -1;
         EXPECT_EQ(table[symbol], expected) << "byte " << byte;
     }
-    for (std::size_t v = 0; v < kStateSymbols.size(); ++v) EXPECT_EQ(table[kStateSymbols[v]], static_cast<int>(v));
 
     // A symbol already in the table keeps its first value.
     const SymbolValues custom = buildSymbolValues("?.x?");

@@ -85,25 +85,23 @@ std::vector<std::string> namesFor(int count) {
     return names;
 }
 
+// Our symbols of states 0 to 31 and TNT's for the same states, written out.
+constexpr std::string_view kOurSymbols = "0123456789:<=>@ABCDEFGHIJKLMNOPQ";
+constexpr std::string_view kTntSymbols = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+
 // Our symbols mapped to TNT's by state number, independently of tntSymbol.
 std::string asTnt(const std::string& ours) {
     std::string tnt;
-    for (char c : ours) {
-        if (c == '?') {
-            tnt += '?';
-            continue;
-        }
-        const auto state = static_cast<int>(kStateSymbols.find(c));
-        tnt += "0123456789ABCDEFGHIJKLMNOPQRSTUV"[state];
-    }
+    for (char c : ours) tnt += c == '?' ? '?' : kTntSymbols[kOurSymbols.find(c)];
     return tnt;
 }
 
 TEST(TntSymbols, EveryStateAndMissing) {
-    for (std::size_t v = 0; v < kStateSymbols.size(); ++v) {
-        const char expected = v < 10 ? static_cast<char>('0' + v) : v < 32 ? static_cast<char>('A' + v - 10) : 0;
-        EXPECT_EQ(tntSymbol(kStateSymbols[v]), expected) << "state " << v;
+    for (std::size_t v = 0; v < kOurSymbols.size(); ++v) {
+        EXPECT_EQ(tntSymbol(kOurSymbols[v]), kTntSymbols[v]) << "state " << v;
     }
+    // States 32 and above have no TNT symbol.
+    for (char beyond : std::string("RSTUVWXYZ")) EXPECT_EQ(tntSymbol(beyond), 0) << beyond;
     EXPECT_EQ(tntSymbol(':'), 'A');
     EXPECT_EQ(tntSymbol('A'), 'F');
     EXPECT_EQ(tntSymbol('Q'), 'V');
@@ -347,6 +345,45 @@ TEST(TntWeights, ScaledWeightsMatchTheStatedScaleAndError) {
     }
 }
 
+TEST(TntWeights, BeyondTntsRangeWorkedByHand) {
+    struct Case {
+        const char* what;
+        std::vector<double> weights;
+        bool fractional;
+        double scale;
+        std::vector<std::int64_t> written;
+    };
+    const std::vector<Case> cases = {
+        // 5000 must come down to at most 1000: scale 0.2 keeps 5000 and 2500
+        // exact, and 1 cannot go below 1 (an error of 400 %, the least any
+        // scale gives it).
+        {"counts above 1000", {5000, 1, 2500}, false, 0.2, {1000, 1, 500}},
+        // One count above the range is enough to scale them all.
+        {"one count of 1001", {1001, 1001, 1}, false, 1000.0 / 1001, {1000, 1000, 1}},
+        // Fractional sums above 1000: every even K keeps both exact, and the
+        // smallest wins.
+        {"large fractional sums", {1500.5, 750.25}, true, 2 / 1500.5, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TntWeights weights = weightsOf(c.weights, c.fractional);
+        const TntWeightScale scale = chooseTntWeightScale(weights);
+        ASSERT_TRUE(scale.scaled);
+        EXPECT_DOUBLE_EQ(scale.scale, c.scale);
+        for (std::size_t j = 0; j < c.weights.size(); ++j) EXPECT_EQ(scale.integerWeight(c.weights[j]), c.written[j]);
+    }
+
+    // More distinct weights than the scale search holds apart: every column
+    // is still within range and above 0.
+    std::vector<double> many;
+    for (int j = 1; j <= 100000; ++j) many.push_back(j * 0.37);
+    const TntWeights manyWeights = weightsOf(many, true);
+    const TntWeightScale manyScale = chooseTntWeightScale(manyWeights);
+    ASSERT_TRUE(manyScale.scaled);
+    EXPECT_EQ(manyScale.integerWeight(many.back()), 1000);
+    EXPECT_EQ(manyScale.integerWeight(many.front()), 1);
+}
+
 TEST(TntWeights, NoWeightVanishesAndZeroDeactivates) {
     // 0.0004 of the largest weight is below one unit at any scale TNT takes:
     // written as 1 rather than 0, with a warning about the error.
@@ -386,9 +423,27 @@ TEST(TntWeights, ManyColumnsKeepCommandLinesShort) {
 TEST(TntWriter, MemoryGrowsWithTheMatrix) {
     StringRows small({"01", "10"});
     EXPECT_EQ(readTnt(writeFile(small, namesFor(2)).text).mxram, 128);
-    // 1000 rows x 1,000,000 columns of up to 8 states is about 3 GB of state sets.
-    EXPECT_GT(tntMemoryMegabytes(1000, 1000000, 8), 2800);
-    EXPECT_EQ(tntMemoryMegabytes(1000, 1000000, 32), 4 * tntMemoryMegabytes(1000, 1000000, 8) - 3 * 64);
+    // Worked by hand: 3 x (rows + 1) x columns x bytes per cell, in MB rounded
+    // up, plus 64; never below 128.
+    struct Case {
+        int rows;
+        std::int64_t columns;
+        int nstates;
+        long long megabytes;
+    };
+    const std::vector<Case> cases = {
+        {1000, 1000000, 8, 2928},   // 3,003,000,000 bytes = 2863.9 MB
+        {1000, 1000000, 16, 5792},  // two bytes a cell
+        {1000, 1000000, 32, 11520}, // four bytes a cell
+        {99, 223696, 8, 128},       // 67,108,800 bytes: just under 64 MB
+        {99, 223697, 8, 129},       // 67,109,100 bytes: just over
+        {99, 223697, 9, 193},       // nine states take two bytes
+        {2, 2, 8, 128},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tntMemoryMegabytes(c.rows, c.columns, c.nstates), c.megabytes)
+            << c.rows << " x " << c.columns << ", " << c.nstates << " states";
+    }
 }
 
 // The reader is the test's judge: it must refuse what TNT refuses.

@@ -69,7 +69,7 @@ Scenario randomScenario(std::mt19937& random, const Kind& kind, int maxTaxa = 12
             at(t, p) = value;
         }
     }
-    s.printOutgroup = below(2) == 0;
+    s.outRow = below(2) == 0;
     if (taxa > 0 && below(3) == 0) s.outgroupIndex = below(taxa);
     return s;
 }
@@ -88,7 +88,7 @@ Scenario randomWideScenario(std::mt19937& random, const Kind& kind, bool backgro
     s.characterCount = 2 + below(4);
     s.rows.assign(static_cast<std::size_t>(taxa), std::vector<std::int8_t>(static_cast<std::size_t>(s.characterCount)));
     s.outgroupIndex = below(2) == 0 ? below(taxa) : -1;
-    s.printOutgroup = below(2) == 0;
+    s.outRow = below(2) == 0;
     const bool binaryInput = kind.input == InputType::Binary;
     const bool backgroundOpensNoPair = backgrounds && (binaryInput || s.outgroupIndex >= 0);
     for (int p = 0; p < s.characterCount; ++p) {
@@ -256,6 +256,8 @@ ProgramPool expectPoolingAsTheModel(Conversion& c, const oracle::StatementMatrix
     ProgramPool program{allRows(rows), pooled.weights};
     EXPECT_EQ(program.rows, expected.rows);
     EXPECT_EQ(rowsInOneBuffer(rows), expected.rows);
+    SelectedRows byteWise(fullRows, pooled.kept, pooled.count, Compaction::ByteWise);
+    EXPECT_EQ(allRows(byteWise), expected.rows) << "compacted one cell at a time";
     PooledRows written(pooled.statements, c.matrix.taxonCount(), c.outgroupRow, c.binaryOutput);
     EXPECT_EQ(allRows(written), expected.rows) << "rows written from the pooled statements";
     EXPECT_EQ(rowsInOneBuffer(written), expected.rows);
@@ -337,7 +339,7 @@ TEST(PoolingModel, WideOrderedSecondRunPoolsAsTheLiteralModel) {
         second.kind = kinds()[0];
         second.rows = recoding.binaryRows;
         second.characterCount = static_cast<int>(recoding.sourceColumn.size());
-        second.printOutgroup = first.printOutgroup;
+        second.outRow = first.outRow;
         second.outgroupIndex = first.outgroupIndex;
         auto c = laidOut(second, &recoding.sourceColumn, static_cast<std::size_t>(first.characterCount));
         const std::size_t ends = static_cast<std::size_t>(std::max(first.characterCount, second.characterCount));
@@ -404,7 +406,7 @@ TEST(PoolingModel, OrderedSecondRunPoolsWithAndWithoutReduction) {
         second.kind = binary;
         second.rows = recoding.binaryRows;
         second.characterCount = static_cast<int>(recoding.sourceColumn.size());
-        second.printOutgroup = first.printOutgroup;
+        second.outRow = first.outRow;
         second.outgroupIndex = first.outgroupIndex;
         auto c = laidOut(second, &recoded.sourceColumn, static_cast<std::size_t>(first.characterCount));
         const std::size_t ends = static_cast<std::size_t>(std::max(first.characterCount, second.characterCount));

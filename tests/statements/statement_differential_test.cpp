@@ -42,7 +42,7 @@ Scenario randomScenario(std::mt19937& random, const Kind& kind) {
             s.rows[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)] = value;
         }
     }
-    s.printOutgroup = below(2) == 0;
+    s.outRow = below(2) == 0;
     if (taxa > 0 && below(3) == 0) s.outgroupIndex = below(taxa);
     return s;
 }
@@ -108,10 +108,14 @@ void expectSameReduction(Conversion& c, const oracle::StatementMatrix& full) {
         EXPECT_EQ(kept, full.columnCount);
         return;
     }
-    SelectedRows reduced(fullRows, reduction.kept, reduction.keptCount);
-    EXPECT_EQ(reduced.columnCount(), kept);
-    EXPECT_EQ(allRows(reduced), expected.rows);
-    EXPECT_EQ(rowsInOneBuffer(reduced), expected.rows);
+    // Both ways of compacting a row: machines without bit extraction take
+    // the byte-wise one.
+    for (Compaction compaction : {Compaction::Fastest, Compaction::ByteWise}) {
+        SelectedRows reduced(fullRows, reduction.kept, reduction.keptCount, compaction);
+        EXPECT_EQ(reduced.columnCount(), kept);
+        EXPECT_EQ(allRows(reduced), expected.rows);
+        EXPECT_EQ(rowsInOneBuffer(reduced), expected.rows);
+    }
     // The written columns keep the character of their block.
     const ColumnMap map = ColumnMap::fromStatementEnd(c.columns.statementEnd, &reduction.kept);
     EXPECT_EQ(map.columnCount, kept);
@@ -145,7 +149,7 @@ TEST(StatementDifferential, DenseMatricesWithTwelveTaxa) {
             for (int p = 0; p < s.characterCount; ++p) row.push_back(s.kind.states[random() % 2]);
             s.rows.push_back(row);
         }
-        s.printOutgroup = trial % 2 == 0;
+        s.outRow = trial % 2 == 0;
         s.outgroupIndex = trial % 3 == 0 ? static_cast<int>(random() % 12) : -1;
         SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(s));
         auto c = conversionFor(s);
@@ -235,7 +239,7 @@ TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
     int trialsWithRemovals = 0;
     for (int trial = 0; trial < 2500; ++trial) {
         Scenario first = randomScenario(random, ordered);
-        first.printOutgroup = trial % 2 == 1;
+        first.outRow = trial % 2 == 1;
         SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(first));
         const oracle::Recoding recoding = oracle::recodeOrdered(first.rows, first.characterCount);
         const int binaryColumns = static_cast<int>(recoding.sourceColumn.size());
@@ -255,7 +259,7 @@ TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
         second.kind = binary;
         second.rows = recoding.binaryRows;
         second.characterCount = binaryColumns;
-        second.printOutgroup = first.printOutgroup;
+        second.outRow = first.outRow;
         second.outgroupIndex = first.outgroupIndex;
         const std::size_t ends = static_cast<std::size_t>(std::max(first.characterCount, binaryColumns));
         auto c2 = conversionFor(second, &recoded.sourceColumn, static_cast<std::size_t>(first.characterCount));

@@ -20,7 +20,7 @@ bool sameColumn(const std::vector<std::string>& rows, std::int64_t a, std::int64
 StatementMatrix buildStatements(const StatementInput& in) {
     const int taxa = static_cast<int>(in.rows.size());
     StatementMatrix m;
-    m.rows.assign(static_cast<std::size_t>(taxa + (in.printOutgroup ? 1 : 0)), std::string());
+    m.rows.assign(static_cast<std::size_t>(taxa + (in.outRow ? 1 : 0)), std::string());
     m.statementEnd.assign(std::max(in.statementEndSize, static_cast<std::size_t>(in.characterCount)), -1);
     if (in.outgroupIndex != -1) m.outgroupStatementCount.assign(static_cast<std::size_t>(in.characterCount), 0);
     auto state = [&](int taxon, int p) {
@@ -48,7 +48,7 @@ StatementMatrix buildStatements(const StatementInput& in) {
                         if (r == t) symbol = thirdSymbol;
                         m.rows[static_cast<std::size_t>(r)].push_back(symbol);
                     }
-                    if (in.printOutgroup) m.rows[static_cast<std::size_t>(taxa)].push_back(thirdSymbol);
+                    if (in.outRow) m.rows[static_cast<std::size_t>(taxa)].push_back(thirdSymbol);
                     std::size_t owner = static_cast<std::size_t>(p);
                     if (in.sourceColumn != nullptr) owner = static_cast<std::size_t>((*in.sourceColumn)[owner]);
                     m.statementEnd[owner] = m.columnCount;

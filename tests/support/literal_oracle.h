@@ -17,7 +17,7 @@ struct StatementInput {
     int characterCount = 0;
     bool binaryInput = true;
     bool binaryOutput = true;
-    bool printOutgroup = false;
+    bool outRow = false;
     int outgroupIndex = -1;
     // Present only for the recoded matrix of ordered input: the ordered
     // character of each binary column.

@@ -46,14 +46,14 @@ struct Scenario {
     Kind kind;
     oracle::StateRows rows;
     int characterCount = 0;
-    bool printOutgroup = false;
+    bool outRow = false;
     int outgroupIndex = -1;
 };
 
 inline std::string describe(const Scenario& s) {
     std::ostringstream text;
     text << "input " << static_cast<int>(s.kind.input) << " output " << static_cast<int>(s.kind.output) << " og "
-         << s.printOutgroup << " outgroup " << s.outgroupIndex << " characters " << s.characterCount << "\n";
+         << s.outRow << " outgroup " << s.outgroupIndex << " characters " << s.characterCount << "\n";
     for (const auto& row : s.rows) {
         for (std::int8_t v : row) text << static_cast<int>(v) << ' ';
         text << "\n";
@@ -86,7 +86,7 @@ inline std::unique_ptr<Conversion> conversionFor(const Scenario& s,
     c->matrix.outgroupIndex = s.outgroupIndex;
     c->binaryInput = s.kind.input == InputType::Binary;
     c->binaryOutput = s.kind.output == OutputType::Binary;
-    c->outgroupRow = s.printOutgroup;
+    c->outgroupRow = s.outRow;
     c->sourceColumn = sourceColumn;
     c->ownerCount = ownerCount;
     return c;
@@ -99,7 +99,7 @@ inline oracle::StatementInput oracleInput(const Scenario& s, const std::vector<s
     in.characterCount = s.characterCount;
     in.binaryInput = s.kind.input == InputType::Binary;
     in.binaryOutput = s.kind.output == OutputType::Binary;
-    in.printOutgroup = s.printOutgroup;
+    in.outRow = s.outRow;
     in.outgroupIndex = s.outgroupIndex;
     in.sourceColumn = sourceColumn;
     in.statementEndSize = statementEndSize;
