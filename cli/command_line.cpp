@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,22 @@ std::optional<OutputFormat> formatOfOption(std::string_view option) {
     if (option == "-csv") return OutputFormat::Csv;
     if (option == "-tnt") return OutputFormat::Tnt;
     return std::nullopt;
+}
+
+// A whole decimal number after the option's name, above 0 unless zero is allowed.
+template <typename Number>
+bool readNumber(std::string_view option, std::string_view name, Number& value, bool zeroAllowed = false) {
+    if (!option.starts_with(name) || option.size() == name.size()) return false;
+    Number read = 0;
+    for (char c : option.substr(name.size())) {
+        if (c < '0' || c > '9') return false;
+        const Number digit = static_cast<Number>(c - '0');
+        if (read > (std::numeric_limits<Number>::max() - digit) / 10) return false;
+        read = static_cast<Number>(read * 10 + digit);
+    }
+    if (read == 0 && !zeroAllowed) return false;
+    value = read;
+    return true;
 }
 
 // Applies one option; false when the argument is no option at all.
@@ -43,6 +60,12 @@ bool applyOption(ConvertOptions& o, std::string_view option) {
     else if (option.starts_with(kOutgroupOption) && option.size() > kOutgroupOption.size()) {
         o.outgroupName = std::string(option.substr(kOutgroupOption.size()));
     }
+    else if (option == "-tree") o.tree = TreeSearch::Automatic;
+    else if (option == "-tree=exact") o.tree = TreeSearch::Exact;
+    else if (option == "-tree=heuristic") o.tree = TreeSearch::Heuristic;
+    else if (readNumber(option, "-replicates=", o.replicates)) {}
+    else if (readNumber(option, "-maxtrees=", o.maxTrees)) {}
+    else if (readNumber(option, "-seed=", o.seed, true)) {}
     else if (option.starts_with(kOutputDirOption) && option.size() > kOutputDirOption.size()) {
         o.outputDir = std::string(option.substr(kOutputDirOption.size()));
     }

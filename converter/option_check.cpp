@@ -39,16 +39,17 @@ Status checkOptions(ConvertOptions& o, Report& report) {
             o.fractionalWeights = false;
         }
         // PHYLIP is the default when no other file is asked for.
-        bool otherOutput = o.binOutput;
+        bool otherOutput = o.binOutput || o.tree != TreeSearch::Off;
         for (std::size_t f = 0; f < kOutputFormatCount; ++f) {
             if (f != static_cast<std::size_t>(OutputFormat::Phylip) && o.outputs[f]) otherOutput = true;
         }
         if (!otherOutput) o.setWrites(OutputFormat::Phylip, true);
         if (o.binOutput) {
-            if (o.writesAny()) {
+            if (o.writesAny() || o.tree != TreeSearch::Off) {
                 out << "Multistate conversion output requested. All other output formats are disabled." << std::endl;
             }
             o.outputs.fill(false);
+            o.tree = TreeSearch::Off;
         }
     } catch (const std::exception& error) {
         return Status{exit_code::kRunError, std::string("Error: ") + error.what()};

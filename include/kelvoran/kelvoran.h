@@ -132,6 +132,10 @@ private:
     std::ostream* errStream_;
 };
 
+// The three-item analysis ("-tree"): the rooted trees that hold the greatest
+// weight of statements. Automatic: exact up to 20 taxa, heuristic above.
+enum class TreeSearch { Off, Automatic, Exact, Heuristic };
+
 // Every option of a conversion, with the program's defaults.
 struct ConvertOptions {
     std::string inputPath;
@@ -148,6 +152,10 @@ struct ConvertOptions {
     std::optional<std::string> outgroupName;  // "-outgroup=NAME"
     // Folder of the output files ("-outdir=DIR"); unset: the input's folder.
     std::optional<std::string> outputDir;
+    TreeSearch tree = TreeSearch::Off;  // "-tree", "-tree=exact", "-tree=heuristic"
+    int replicates = 20;                // "-replicates=N": heuristic search replicates
+    int maxTrees = 100;                 // "-maxtrees=N": best trees kept and written
+    std::uint64_t seed = 1;             // "-seed=N": the heuristic search's random numbers
     // Set by the host to stop the run; may be null.
     const std::atomic<bool>* cancel = nullptr;
 
@@ -167,6 +175,14 @@ struct ConversionSummary {
     std::int64_t taxa = 0;
     std::int64_t statementColumns = 0;  // of the last run (the recoded matrix's for ordered input)
     std::int64_t pooledColumns = -1;    // -1 without pooling
+    // With a tree search: its result.
+    bool searched = false;
+    bool exactSearch = false;
+    double score = 0;               // statement weight the best trees hold
+    double total = 0;               // weight of every statement
+    std::string optimalTreeCount;   // exact search: the number of optimal trees, in full
+    std::vector<std::string> trees; // the best trees written, Newick
+    std::string consensus;          // their strict consensus, Newick
 };
 
 // Checks the combination of options and applies the program's adjusting

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/report.h"
+
+namespace kelvoran {
+
+// How well the consensus tree fits one source character's statements.
+struct CharacterFit {
+    std::int32_t character;  // from 0 (ordered input: the ordered character)
+    std::int64_t statements; // statement columns built from it (not pooled)
+    double total;            // their weight
+    double held;             // the weight of those the consensus tree holds
+};
+
+// The result of a tree search as its files carry it.
+struct TreeFiles {
+    std::vector<std::string> trees;  // Newick texts, each ending ";"
+    std::string consensus;
+    std::vector<CharacterFit> fit;
+};
+
+// File suffixes of the search's files, after the input's name.
+inline constexpr const char* kTreesSuffix = ".tre";
+inline constexpr const char* kConsensusSuffix = ".con.tre";
+inline constexpr const char* kFitSuffix = ".fit.csv";
+
+// The text of the ".fit.csv" file: a header line, then one line per
+// character; weights "%.6g", fit with four decimals (empty for no weight).
+std::string fitTable(const std::vector<CharacterFit>& fit);
+
+// Writes basePath + ".tre" (one tree per line), ".con.tre" and ".fit.csv",
+// each replacing an earlier file only when complete; returns their paths.
+std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeFiles& files, Report& report,
+                                        const std::atomic<bool>* cancel);
+
+}  // namespace kelvoran
