@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_files.h"
 #include "support/literal_oracle.h"
 #include "support/run_kelvoran.h"
 
@@ -15,67 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Rows = std::vector<std::pair<std::string, std::string>>;  // name, symbols
+using Rows = NamedRows;
 
-std::string lines(const std::vector<std::string>& list) {
-    std::string text;
-    for (const std::string& line : list) text += line + "\n";
-    return text;
-}
-
-std::string phylip(const Rows& rows) {
-    const std::size_t columns = rows.empty() ? 0 : rows.front().second.size();
-    std::string text = std::to_string(rows.size()) + " " + std::to_string(columns) + "\r\n";
-    for (const auto& [name, symbols] : rows) text += padded(name) + " " + symbols + "\r\n";
-    return text;
-}
-
+std::string lines(const std::vector<std::string>& list) { return consoleLines(list); }
+std::string phylip(const Rows& rows) { return phylipFile(rows); }
 std::string nexus(const Rows& rows, const std::string& symbolList, const std::string& weights = "") {
-    const std::size_t columns = rows.empty() ? 0 : rows.front().second.size();
-    std::string text = "#NEXUS\r\nBegin DATA;\r\nDimensions ntax=" + std::to_string(rows.size()) +
-                       " nchar=" + std::to_string(columns) + ";\r\nFORMAT SYMBOLS=\"" + symbolList +
-                       "\" MISSING=? GAP=-;\r\nMatrix\r\n";
-    for (const auto& [name, symbols] : rows) text += padded(name) + " " + symbols + "\r\n";
-    text += ";\r\nEnd;\r\n";
-    if (!weights.empty()) text += "Begin paup;\r\nweights " + weights + ";\r\nEnd;\r\n";
-    return text;
+    return nexusFile(rows, symbolList, weights.empty() ? std::nullopt : std::optional<std::string>(weights));
 }
-
-// Every symbol followed by a comma.
-std::string commaCells(const std::string& symbols) {
-    std::string text;
-    for (char symbol : symbols) {
-        text += symbol;
-        text += ',';
-    }
-    return text;
-}
-
-std::string csv(const std::string& header, const Rows& rows) {
-    std::string text = padded("character") + "," + header + "\r\n";
-    for (const auto& [name, symbols] : rows) text += padded(name) + "," + commaCells(symbols) + "\r\n";
-    return text;
-}
-
+std::string csv(const std::string& header, const Rows& rows) { return csvFile(header, rows); }
 // The intermediate file of ordered input: no header line.
-std::string intermediate(const Rows& rows) {
-    std::string text;
-    for (const auto& [name, symbols] : rows) text += padded(name) + "," + commaCells(symbols) + "\r\n";
-    return text;
-}
-
-// The weights entries "w: 1, w: 2, ..." for runs of columns sharing a weight.
-std::string weightEntries(const std::vector<std::pair<std::string, int>>& runs) {
-    std::string text;
-    int column = 0;
-    for (const auto& [weight, count] : runs) {
-        for (int i = 0; i < count; ++i) {
-            if (column > 0) text += ", ";
-            text += weight + ": " + std::to_string(++column);
-        }
-    }
-    return text;
-}
+std::string intermediate(const Rows& rows) { return commaRows(rows); }
 
 const std::string kBinarySymbols = " 0 1";
 const std::string kMultistateSymbols = " 0 1 2 3 4 5 6 7 8 9 : < = > @ A B C D E F G H I J K";
@@ -352,7 +302,7 @@ Rows modelRows(const std::string& matrixText, int characters) {
 
 TEST(ConversionEndToEnd, FractionalWeights) {
     const Rows weighted = modelRows(kWeightInput, 5);
-    const std::string weights = weightEntries({{"0.667", 6}, {"1", 3}, {"0.5", 6}, {"0.722", 2}});
+    const std::string weights = weightRunEntries({{"0.667", 6}, {"1", 3}, {"0.5", 6}, {"0.722", 2}});
     const std::vector<std::string> weighting = {"Calculating fractional weights..."};
     const std::string nex = nexus(weighted, kBinarySymbols, weights);
     expectRun({"binary characters",
@@ -389,7 +339,7 @@ TEST(ConversionEndToEnd, FractionalWeights) {
                {"m.txt", "-ium", "-om", "-nex", "-fw"},
                "t0,0\nt1,0\nt2,0\nt3,1\nt4,1\nt5,2\n",
                reportLines({{}, 1, 6, 13, 6, "12 ", {}, weighting}),
-               {{"m.txt.nex", nexus(six, kMultistateSymbols, weightEntries({{"0.769", 13}}))}}});
+               {{"m.txt.nex", nexus(six, kMultistateSymbols, weightRunEntries({{"0.769", 13}}))}}});
 
     expectRun({"with an outgroup: 2/6",
                {"m.txt", "-ium", "-nex", "-fw"},
@@ -446,7 +396,7 @@ TEST(ConversionEndToEnd, WeightOfAStateSharedByThreeHundredTaxa) {
     RunResult run = runKelvoran({"m.txt", "-nex", "-fw"}, {{"m.txt", input}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string& nex = run.files["m.txt.nex"];
-    const std::string block = "Begin paup;\r\nweights " + weightEntries({{"0.00667", 300 * 299 / 2}}) + ";\r\nEnd;\r\n";
+    const std::string block = "Begin paup;\r\nweights " + weightRunEntries({{"0.00667", 300 * 299 / 2}}) + ";\r\nEnd;\r\n";
     ASSERT_GE(nex.size(), block.size());
     EXPECT_EQ(nex.substr(nex.size() - block.size()), block);
     EXPECT_NE(nex.find("Dimensions ntax=301 nchar=44850;\r\n"), std::string::npos);

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_files.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {
 namespace {
 
-using Rows = std::vector<std::pair<std::string, std::string>>;  // name, symbols
+using Rows = NamedRows;
 using Lines = std::vector<std::string>;
 
 Lines operator+(Lines a, const Lines& b) {
@@ -19,95 +20,13 @@ Lines operator+(Lines a, const Lines& b) {
     return a;
 }
 
-std::string text(const Lines& list) {
-    std::string all;
-    for (const std::string& line : list) {
-        all += line;
-        all += '\n';
-    }
-    return all;
-}
-
-std::size_t widthOf(const Rows& rows) { return rows.empty() ? 0 : rows.front().second.size(); }
-
-std::string phylip(const Rows& rows) {
-    std::string file = std::to_string(rows.size());
-    file += ' ';
-    file += std::to_string(widthOf(rows));
-    file += "\r\n";
-    for (const auto& [name, symbols] : rows) {
-        file += padded(name);
-        file += ' ';
-        file += symbols;
-        file += "\r\n";
-    }
-    return file;
-}
-
+std::string text(const Lines& list) { return consoleLines(list); }
+std::string phylip(const Rows& rows) { return phylipFile(rows); }
 // A pooled run's NEXUS file: the matrix, then always the weights block.
 std::string nexus(const Rows& rows, const std::string& symbolList, const std::string& weights) {
-    std::string file = "#NEXUS\r\nBegin DATA;\r\nDimensions ntax=";
-    file += std::to_string(rows.size());
-    file += " nchar=";
-    file += std::to_string(widthOf(rows));
-    file += ";\r\nFORMAT SYMBOLS=\"";
-    file += symbolList;
-    file += "\" MISSING=? GAP=-;\r\nMatrix\r\n";
-    for (const auto& [name, symbols] : rows) {
-        file += padded(name);
-        file += ' ';
-        file += symbols;
-        file += "\r\n";
-    }
-    file += ";\r\nEnd;\r\nBegin paup;\r\nweights ";
-    file += weights;
-    file += ";\r\nEnd;\r\n";
-    return file;
+    return nexusFile(rows, symbolList, weights);
 }
-
-// Rows as the comma files hold them: every symbol followed by a comma.
-std::string commaRows(const Rows& rows) {
-    std::string file;
-    for (const auto& [name, symbols] : rows) {
-        file += padded(name);
-        file += ',';
-        for (char symbol : symbols) {
-            file += symbol;
-            file += ',';
-        }
-        file += "\r\n";
-    }
-    return file;
-}
-
-std::string csv(const std::string& header, const Rows& rows) {
-    std::string file = padded("character");
-    file += ',';
-    file += header;
-    file += "\r\n";
-    return file + commaRows(rows);
-}
-
-// The NEXUS entries "w1: 1, w2: 2, ..." and the weights file, one text a line.
-std::string weightEntries(const Lines& weights) {
-    std::string entries;
-    for (std::size_t j = 0; j < weights.size(); ++j) {
-        if (j > 0) entries += ", ";
-        entries += weights[j];
-        entries += ": ";
-        entries += std::to_string(j + 1);
-    }
-    return entries;
-}
-
-std::string weightsFile(const Lines& weights) {
-    std::string file;
-    for (const std::string& w : weights) {
-        file += w;
-        file += "\r\n";
-    }
-    return file;
-}
+std::string csv(const std::string& header, const Rows& rows) { return csvFile(header, rows); }
 
 const std::string kBinarySymbols = " 0 1";
 

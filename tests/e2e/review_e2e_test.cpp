@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_files.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {
@@ -20,37 +21,22 @@ std::string afterBanner(const std::string& out) {
     return out.substr(at);
 }
 
-std::string joinLines(const std::vector<std::string>& list) {
-    std::string text;
-    for (const std::string& line : list) text += line + "\n";
-    return text;
-}
+std::string joinLines(const std::vector<std::string>& list) { return consoleLines(list); }
 
-// Rows given as name and symbols, written as name + separator + symbols (or,
-// with commas, every symbol followed by one) and CR LF.
+// Rows given as name and symbols.
 struct NamedRow {
     std::string name;
     std::string symbols;
 };
 
-std::string spaceRows(const std::vector<NamedRow>& rows) {
-    std::string text;
-    for (const NamedRow& row : rows) text += padded(row.name) + " " + row.symbols + "\r\n";
-    return text;
+NamedRows asPairs(const std::vector<NamedRow>& rows) {
+    NamedRows pairs;
+    for (const NamedRow& row : rows) pairs.emplace_back(row.name, row.symbols);
+    return pairs;
 }
 
-std::string commaRows(const std::vector<NamedRow>& rows) {
-    std::string text;
-    for (const NamedRow& row : rows) {
-        text += padded(row.name) + ",";
-        for (char symbol : row.symbols) {
-            text += symbol;
-            text += ',';
-        }
-        text += "\r\n";
-    }
-    return text;
-}
+std::string spaceRows(const std::vector<NamedRow>& rows) { return spacedRows(asPairs(rows)); }
+std::string commaRows(const std::vector<NamedRow>& rows) { return testing::commaRows(asPairs(rows)); }
 
 // The outgroup named in the ordered file stays the outgroup of the second run,
 // which applies it to every recoded column: c0 = 0, 1, 2, ? gives two columns,
