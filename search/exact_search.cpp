@@ -158,8 +158,12 @@ private:
         above_.assign(lost_.size(), 0);
         above_[full_] = 1;
         std::mutex passing;
+        // Progress as if every set were reached; only those of optimal trees are.
+        double workAll = 0;
+        for (int size = 2; size <= n_; ++size) workAll += subsetsScanned(size);
+        double workBefore = 0;
         for (int size = n_; size >= 2; --size) {
-            const bool finished = forEachSetOfSize(size, 0, 1, 0.9, 0.99,
+            const bool finished = forEachSetOfSize(size, workBefore, workAll, 0.9, 0.99,
                                                    [&](SplitScanner& scanner, std::vector<std::uint32_t>& sides, std::uint32_t set) {
                 const TreeCount above = above_[set];
                 if (above == 0) return;
@@ -171,6 +175,7 @@ private:
                 }
             });
             if (!finished) return false;
+            workBefore += subsetsScanned(size);
         }
         return true;
     }

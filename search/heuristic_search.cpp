@@ -1,5 +1,6 @@
 #include "search/heuristic_search.h"
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -43,10 +44,14 @@ std::vector<int> randomOrder(int taxonCount, std::uint64_t seed, int replicate) 
 // One replicate at a time, with the buffers it reuses.
 class ReplicateSearch {
 public:
-    ReplicateSearch(const TripleIndex& triples, double tolerance, const SearchControl& control)
+    // progress: the replicates' share done so far, reported by the calling
+    // thread's search while it runs (null for the others).
+    ReplicateSearch(const TripleIndex& triples, double tolerance, SearchControl& control,
+                    std::function<double()> progress)
         : triples_(triples),
           tolerance_(tolerance),
           control_(control),
+          progress_(std::move(progress)),
           tree_(triples.taxonCount()),
           placed_(static_cast<std::size_t>(triples.taxonCount()), 0),
           moving_(placed_.size(), 0),
@@ -108,7 +113,7 @@ private:
         tree_.reset(order[0], order[1]);
         placed_[static_cast<std::size_t>(order[0])] = placed_[static_cast<std::size_t>(order[1])] = 1;
         for (std::size_t i = 2; i < order.size(); ++i) {
-            if (control_.cancelled()) return false;
+            if (stopping()) return false;
             const int t = order[i];
             std::fill(gain_.begin(), gain_.end(), 0.0);
             collectGains(t, -1, -1);
@@ -150,7 +155,7 @@ private:
         const int nodes = tree_.nodeCount();
         int sinceImprovement = 0;
         for (int node = 0; sinceImprovement < nodes; node = (node + 1) % nodes) {
-            if (control_.cancelled()) return false;
+            if (stopping()) return false;
             if (node != tree_.root() && regraft(node))
                 sinceImprovement = 0;
             else
@@ -176,9 +181,16 @@ private:
         return held;
     }
 
+    // Whether to stop, after reporting progress from the calling thread.
+    bool stopping() {
+        if (progress_) control_.report(progress_);
+        return control_.cancelled();
+    }
+
     const TripleIndex& triples_;
     const double tolerance_;
-    const SearchControl& control_;
+    SearchControl& control_;
+    std::function<double()> progress_;
     WorkingTree tree_;
     std::vector<char> placed_, moving_;
     std::vector<double> gain_;
@@ -232,11 +244,13 @@ SearchResult heuristicSearch(const StatementSet& statements, const SearchSetting
     const TripleIndex triples(statements);
     const int replicates = std::max(settings.replicates, 1);
     const int threads = std::min(control.threadCount(), replicates);
+    std::atomic<int> done{0};
+    auto share = [&] { return static_cast<double>(done.load()) / replicates; };
     std::vector<ReplicateSearch> searches;
-    for (int t = 0; t < threads; ++t) searches.emplace_back(triples, statements.tolerance(), control);
+    for (int t = 0; t < threads; ++t)
+        searches.emplace_back(triples, statements.tolerance(), control, t == 0 ? std::function<double()>(share) : nullptr);
 
     std::vector<ReplicateOutcome> outcomes(static_cast<std::size_t>(replicates));
-    std::atomic<int> done{0};
     forEachIndex(
         outcomes.size(), threads,
         [&](int worker, std::size_t replicate) {
@@ -244,7 +258,7 @@ SearchResult heuristicSearch(const StatementSet& statements, const SearchSetting
             done.fetch_add(1, std::memory_order_relaxed);
             return outcomes[replicate].finished;
         },
-        [&] { control.report([&] { return static_cast<double>(done.load()) / replicates; }); });
+        [&] { control.report(share); });
 
     SearchResult result;
     result.total = statements.total;
