@@ -66,7 +66,7 @@ TEST(Tree, RefusesWhatIsNotATree) {
     const std::vector<std::pair<int, std::vector<std::int32_t>>> badParents = {
         {3, {3, 3, 4, -1, -1}},  // two roots
         {3, {3, 3, 4, 4, 3}},    // no root, a cycle
-        {3, {3, 3, 3, -1, 3}},   // a node of one child... and one without a parent's child
+        {3, {3, 3, 3, -1, 3}},   // an internal node without children
         {2, {2, 0, -1}},         // a taxon with a child
         {3, {3, 3, 4, 5, -1}},   // out of range
         {2, {-1}},               // too few nodes
