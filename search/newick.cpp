@@ -1,0 +1,61 @@
+#include "search/newick.h"
+
+#include <cstring>
+
+namespace kelvoran {
+
+namespace {
+
+bool needsQuotes(const std::string& name) {
+    if (name.empty()) return true;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || c == ' ' || c == '_') return true;
+        if (std::strchr("()[]':;,", c) != nullptr) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string newickName(const std::string& name) {
+    if (!needsQuotes(name)) return name;
+    std::string quoted = "'";
+    for (char c : name) {
+        if (c == '\'') quoted += '\'';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string toNewick(const Tree& tree, const std::vector<std::string>& names) {
+    std::string text;
+    if (tree.root() == -1) return ";";
+    // Iterative, so that a deep caterpillar cannot exhaust the stack.
+    struct Visit {
+        int node;
+        std::size_t nextChild;
+    };
+    std::vector<Visit> stack{{tree.root(), 0}};
+    while (!stack.empty()) {
+        auto& top = stack.back();
+        const int node = top.node;
+        if (node < tree.taxonCount()) {
+            const auto t = static_cast<std::size_t>(node);
+            text += t < names.size() ? newickName(names[t]) : std::to_string(t + 1);
+            stack.pop_back();
+            continue;
+        }
+        const auto kids = tree.children(node);
+        if (top.nextChild == kids.size()) {
+            text += ')';
+            stack.pop_back();
+            continue;
+        }
+        text += top.nextChild == 0 ? '(' : ',';
+        const int child = kids[top.nextChild++];
+        stack.push_back({child, 0});
+    }
+    return text + ";";
+}
+
+}  // namespace kelvoran

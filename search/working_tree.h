@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kelvoran {
+
+// A rooted binary tree that a heuristic search grows and rearranges: nodes
+// 0..taxonCount-1 are taxa, internal nodes are numbered from taxonCount up
+// as they are added. Not every taxon need be in the tree yet.
+//
+// reindex() (O(n^2)) prepares the queries after changes: the taxa below each
+// node as a range of one leaf order, and for every two taxa x, y in the tree
+// the child of their lowest common ancestor on x's side.
+class WorkingTree {
+public:
+    explicit WorkingTree(int taxonCount);
+
+    // The tree of two taxa alone.
+    void reset(int first, int second);
+    // Hangs subtree (which has no parent) and node below a new parent joint,
+    // an internal node not in the tree, in node's place; subtree becomes
+    // joint's first child when subtreeFirst.
+    void attachAbove(int subtree, int node, int joint, bool subtreeFirst = false);
+    struct Detached {
+        int joint;    // subtree's former parent, now out of the tree
+        int sibling;  // took joint's place
+        bool subtreeWasFirst;
+    };
+    // Takes subtree (not the root) out with its parent.
+    Detached detach(int subtree);
+    int unusedInternalNode() const { return nextInternal_; }
+    void reserveInternalNode() { ++nextInternal_; }
+
+    void reindex();
+
+    int taxonCount() const { return taxonCount_; }
+    int nodeCount() const { return nextInternal_; }  // ids in use (internal ones of detached parts included)
+    int root() const { return root_; }
+    int parent(int node) const { return parent_[static_cast<std::size_t>(node)]; }
+    const std::array<std::int32_t, 2>& children(int node) const { return children_[static_cast<std::size_t>(node)]; }
+
+    // Queries, valid until the next change.
+    std::span<const std::int32_t> taxaBelow(int node) const {
+        const auto v = static_cast<std::size_t>(node);
+        return {leafOrder_.data() + rangeBegin_[v], leafOrder_.data() + rangeEnd_[v]};
+    }
+    bool isBelow(int taxon, int node) const {
+        const auto position = leafPosition_[static_cast<std::size_t>(taxon)];
+        const auto v = static_cast<std::size_t>(node);
+        return position >= rangeBegin_[v] && position < rangeEnd_[v];
+    }
+    // The child of lca(x, y) whose clade holds x (x, y distinct taxa in the tree).
+    int towardFirst(int x, int y) const {
+        return toward_[static_cast<std::size_t>(x) * static_cast<std::size_t>(taxonCount_) + static_cast<std::size_t>(y)];
+    }
+
+    // parents[node], -1 for the root: the input Tree::fromParents takes once
+    // every taxon is in.
+    std::vector<std::int32_t> parents() const { return parent_; }
+
+private:
+    int taxonCount_;
+    int root_ = -1;
+    int nextInternal_;
+    std::vector<std::int32_t> parent_;
+    std::vector<std::array<std::int32_t, 2>> children_;
+    std::vector<std::int32_t> leafOrder_, leafPosition_, rangeBegin_, rangeEnd_;
+    std::vector<std::int32_t> toward_;
+};
+
+}  // namespace kelvoran
