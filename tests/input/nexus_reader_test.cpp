@@ -103,10 +103,10 @@ TEST(NexusReader, NumericKindsRejectAStateIndexAbove25) {
     const std::string symbols = "SYMBOLS=\"0 1 2 3 4 5 6 7 8 9 A B C D E F G H I J K L M N O P Q R\"";
     expectMatrix(readNexus(dataBlock("NTAX=1 NCHAR=2", symbols, "t 9P"), InputType::Integer), {"t"}, {{9, 25}});
     NexusReading reading = readNexus(dataBlock("NTAX=2 NCHAR=3", symbols, "t 000\nu 0PQ"), InputType::Integer);
-    expectFailure(reading, exit_code::kIllegalValue, "illegal value 'Q', line: 1 position: 3\n");
+    expectFailure(reading, exit_code::kIllegalValue, "illegal value 'Q' (taxon 'u', character 3) (line 7, column 5)\n");
     // Without RESPECTCASE the message names the symbol as declared.
     reading = readNexus(dataBlock("NTAX=1 NCHAR=1", symbols, "t r"), InputType::Binary);
-    expectFailure(reading, exit_code::kIllegalValue, "illegal value 'R', line: 0 position: 1\n");
+    expectFailure(reading, exit_code::kIllegalValue, "illegal value 'R' (taxon 't', character 1) (line 6, column 3)\n");
 }
 
 TEST(NexusReader, SymbolKindsDecodeTheDeclaredSymbolAsATextField) {
@@ -115,11 +115,16 @@ TEST(NexusReader, SymbolKindsDecodeTheDeclaredSymbolAsATextField) {
                  {{15, 17, 21, 34}});
     expectMatrix(readNexus(dataBlock("NTAX=1 NCHAR=3", "DATATYPE=RNA", "s AuG"), InputType::OrderedMultistate),
                  {"s"}, {{15, 35, 21}});
-    // A symbol the text reader cannot decode either.
-    NexusReading reading = readNexus(dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"a b\"", "t ab\nu ba"));
-    expectFailure(reading, exit_code::kUndecodableSymbol, "cannot decode character 'a', line: 0 position: 1\n");
+    // Without RESPECTCASE a declared small letter is its capital; with it,
+    // a symbol the text reader cannot decode either, named where it stands.
+    expectMatrix(readNexus(dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"a b\"", "t ab\nu BA")), {"t", "u"},
+                 {{15, 16}, {16, 15}});
+    NexusReading reading = readNexus(dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"a b\" RESPECTCASE", "t ab\nu ba"));
+    expectFailure(reading, exit_code::kUndecodableSymbol,
+                  "cannot decode character 'a' (taxon 't', character 1) (line 6, column 3)\n");
     reading = readNexus(dataBlock("NTAX=2 NCHAR=3", "DATATYPE=PROTEIN", "t ACD\nu AC*"), InputType::Protein);
-    expectFailure(reading, exit_code::kUndecodableSymbol, "cannot decode character '*', line: 1 position: 3\n");
+    expectFailure(reading, exit_code::kUndecodableSymbol,
+                  "cannot decode character '*' (taxon 'u', character 3) (line 7, column 5)\n");
 }
 
 TEST(NexusReader, AmbiguityCodesAreUncertainCells) {
@@ -308,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"UnclosedQuote", dataBlock("NTAX=1 NCHAR=2", "", "'t 01"), "quoted word not closed (line 6, column 1)\n"},
         BadFile{"NtaxLargerThanTheRows", dataBlock("NTAX=3 NCHAR=2", "", "a 01\nb 10"), "MATRIX ends after 2 of 3 rows"},
         BadFile{"RowShorterThanNchar", dataBlock("NTAX=1 NCHAR=3", "", "a 01"), "MATRIX ends before the row of taxon 'a'"},
-        BadFile{"UndeclaredSymbol", dataBlock("NTAX=1 NCHAR=3", "", "a 012"), "symbol '2' is not declared (taxon 'a', character 3) (line 6, column 5)\n"},
+        BadFile{"UndeclaredSymbol", dataBlock("NTAX=1 NCHAR=3", "", "a 01x"), "symbol 'x' is not declared (taxon 'a', character 3) (line 6, column 5)\n"},
         BadFile{"UndeclaredDnaSymbol", dataBlock("NTAX=1 NCHAR=3", "DATATYPE=DNA", "a AC1"), "symbol '1' is not declared"},
         BadFile{"CaseMattersWithRespectCase", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=DNA RESPECTCASE", "a Ac"), "symbol 'c' is not declared"},
         BadFile{"Transpose", dataBlock("NTAX=1 NCHAR=2", "TRANSPOSE", "a 01"), "FORMAT 'TRANSPOSE' is not supported"},
@@ -317,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "FORMAT 'transpose' is not supported"},
         BadFile{"Tokens", dataBlock("NTAX=1 NCHAR=2", "TOKENS", "a 01"), "FORMAT 'TOKENS' is not supported"},
         BadFile{"Equate", dataBlock("NTAX=1 NCHAR=2", "EQUATE=\"X=(01)\"", "a 01"), "FORMAT 'EQUATE' is not supported"},
-        BadFile{"Items", dataBlock("NTAX=1 NCHAR=2", "ITEMS=STATES", "a 01"), "FORMAT 'ITEMS' is not supported"},
-        BadFile{"StatesFormat", dataBlock("NTAX=1 NCHAR=2", "STATESFORMAT=STATESPRESENT", "a 01"), "FORMAT 'STATESFORMAT' is not supported"},
+        BadFile{"Items", dataBlock("NTAX=1 NCHAR=2", "ITEMS=(MIN MAX)", "a 01"), "FORMAT 'ITEMS' is not supported"},
+        BadFile{"StatesFormat", dataBlock("NTAX=1 NCHAR=2", "STATESFORMAT=COUNT", "a 01"), "FORMAT 'STATESFORMAT' is not supported"},
         BadFile{"Continuous", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=CONTINUOUS", "a 0.5 1"), "DATATYPE=CONTINUOUS is not supported"},
         BadFile{"UnknownDatatype", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=RESTRICTION", "a 01"), "DATATYPE=RESTRICTION is not supported"},
         BadFile{"Eliminate", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; ELIMINATE 1; MATRIX a 01; END;", "command 'ELIMINATE' in a DATA block is not supported"},
