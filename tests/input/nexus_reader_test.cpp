@@ -370,3 +370,74 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kelvoran::testing
+
+namespace kelvoran::testing {
+namespace {
+
+TEST(NexusReaderLimits, AMixedMatrixOfManyPartsReadsEveryCharacter) {
+    // 300 parts, one character each, alternating kinds: more parts than a
+    // byte can number.
+    constexpr int kCharacters = 300;
+    std::string parts;
+    std::string row;
+    std::vector<std::int8_t> expected;
+    for (int c = 1; c <= kCharacters; ++c) {
+        if (c > 1) parts += ", ";
+        parts += std::string(c % 2 == 1 ? "STANDARD:" : "DNA:") + std::to_string(c);
+        row += c % 2 == 1 ? '1' : 'C';
+        expected.push_back(c % 2 == 1 ? 1 : 17);
+    }
+    const NexusReading reading =
+        readNexus(dataBlock("NTAX=1 NCHAR=" + std::to_string(kCharacters), "DATATYPE=MIXED(" + parts + ")", "t " + row),
+                  InputType::UnorderedMultistate);
+    expectMatrix(reading, {"t"}, {expected});
+}
+
+TEST(NexusReaderLimits, DeeplyNestedCommentsAreSkipped) {
+    // The depth is counted in 64 bits, so no file can overflow it; a deep
+    // nest here shows it is counted, not recursed.
+    const std::string nest = std::string(200000, '[') + std::string(200000, ']');
+    expectMatrix(readNexus("#NEXUS\n" + nest + dataBlock("NTAX=1 NCHAR=2", "", "t " + nest + "01").substr(7)), {"t"},
+                 {{0, 1}});
+    const NexusReading unclosed = readNexus("#NEXUS\n" + std::string(100000, '[') + std::string(99999, ']'));
+    expectFailure(unclosed, exit_code::kCannotReadNexus, "Cannot read NEXUS file: comment not closed (line 2, column 1)\n");
+}
+
+TEST(NexusReaderLeniency, WhatPublishedFilesWriteIsRead) {
+    struct Case {
+        std::string label;
+        std::string file;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"digits without SYMBOLS", dataBlock("NTAX=1 NCHAR=4", "", "t 0259"), {{0, 2, 5, 9}}},
+        {"FORMAT options at their default",
+         dataBlock("NTAX=1 NCHAR=2", "TRANSPOSE=NO NOTRANSPOSE TOKENS=NO INTERLEAVE=NO LABELS=YES RESPECTCASE=NO "
+                   "ITEMS=STATES STATESFORMAT=STATESPRESENT", "t 01"),
+         {{0, 1}}},
+        {"OPTIONS in the block",
+         "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; OPTIONS DEFTYPE=unord GAPMODE=missing; MATRIX t 01; END;",
+         {{0, 1}}},
+        {"DNA symbols in small letters",
+         dataBlock("NTAX=1 NCHAR=4", "DATATYPE=DNA SYMBOLS=\"acgt\"", "t aCgT"), {{15, 17, 21, 34}}},
+        {"control bytes in comments and skipped labels",
+         std::string("#NEXUS\n[\x01\x7f]BEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; CHARLABELS 'a\x7f' b\x02; MATRIX t 01; END;\n") +
+             "BEGIN NOTES; TEXT SOURCE='x\x03';\nEND;",
+         {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const NexusReading reading = readNexus(c.file);
+        expectMatrix(reading, {"t"}, c.rows);
+        EXPECT_EQ(reading.err, "");
+    }
+    // A control byte where a command would start is still refused, and a
+    // second characters block warns only when it holds a matrix.
+    const std::string first = dataBlock("NTAX=1 NCHAR=1", "", "t 0");
+    EXPECT_EQ(readNexus(first + "BEGIN CHARACTERS; DIMENSIONS NCHAR=1; CHARLABELS x; END;").err, "");
+    EXPECT_EQ(readNexus(first + "BEGIN CHARACTERS; DIMENSIONS NEWTAXA NTAX=1 NCHAR=1; MATRIX t 1; END;").err,
+              "Warning: only the first characters block is read\n");
+}
+
+}  // namespace
+}  // namespace kelvoran::testing
