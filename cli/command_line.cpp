@@ -11,6 +11,15 @@ namespace {
 
 constexpr std::string_view kOutgroupOption = "-outgroup=";
 constexpr std::string_view kOutputDirOption = "-outdir=";
+constexpr std::string_view kOrderedOption = "-ordered=";
+constexpr std::string_view kCharsOption = "-chars=";
+constexpr std::string_view kExcludeOption = "-exclude=";
+
+// "-name=VALUE" with a value: the value.
+std::optional<std::string> valueOf(std::string_view option, std::string_view name) {
+    if (!option.starts_with(name) || option.size() == name.size()) return std::nullopt;
+    return std::string(option.substr(name.size()));
+}
 
 std::optional<OutputFormat> formatOfOption(std::string_view option) {
     if (option == "-phy") return OutputFormat::Phylip;
@@ -44,6 +53,10 @@ bool applyOption(ConvertOptions& o, std::string_view option) {
     else if (option == "-ium") o.inputType = InputType::UnorderedMultistate;
     else if (option == "-idna") o.inputType = InputType::DnaRna;
     else if (option == "-ip") o.inputType = InputType::Protein;
+    else if (option == "-imixed") o.inputType = InputType::Mixed;
+    else if (std::optional<std::string> list = valueOf(option, kOrderedOption)) o.orderedCharacters = std::move(list);
+    else if (std::optional<std::string> list = valueOf(option, kCharsOption)) o.keptCharacters = std::move(list);
+    else if (std::optional<std::string> list = valueOf(option, kExcludeOption)) o.excludedCharacters = std::move(list);
     else if (option == "-m3" || option == "-m4" || option == "-mn") {
         // Three-item statements are the only method; kept for old scripts.
     }

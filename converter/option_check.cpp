@@ -1,8 +1,12 @@
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <ostream>
 
 #include "core/failure.h"
+#include "converter/option_rules.h"
 #include "core/report.h"
+#include "input/input_file.h"
 
 namespace kelvoran {
 namespace {
@@ -14,6 +18,7 @@ bool combinationAllowed(InputType input, OutputType output) {
             return output == OutputType::Binary;
         case InputType::Integer:
         case InputType::UnorderedMultistate:
+        case InputType::Mixed:
             return true;
         case InputType::DnaRna:
         case InputType::Protein:
@@ -25,19 +30,52 @@ bool combinationAllowed(InputType input, OutputType output) {
 // TNT files hold binary or multistate statements only.
 bool tntAllowed(OutputType output) { return output == OutputType::Binary || output == OutputType::Multistate; }
 
+// Whether the kind is known before the file is read: given, or binary for a
+// semicolon text file. A NEXUS file, and mixed input, tell it afterwards.
+// The file is looked at only when the answer matters (a combination binary
+// input does not take), and then only a regular file.
+bool kindKnownBeforeReading(const ConvertOptions& o) {
+    if (o.inputType) return *o.inputType != InputType::Mixed;
+    if (o.orderedCharacters) return false;
+    if (combinationAllowed(InputType::Binary, o.outputType) &&
+        (!o.writes(OutputFormat::Tnt) || tntAllowed(o.outputType))) {
+        return false;  // nothing to refuse now; settled after reading
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(o.inputPath, error)) return true;
+    return !isNexusFile(o.inputPath);
+}
+
 }  // namespace
 
-Status checkOptions(ConvertOptions& o, Report& report) {
-    if (!combinationAllowed(o.input(), o.outputType) || (o.writes(OutputFormat::Tnt) && !tntAllowed(o.outputType))) {
+Status checkKind(ConvertOptions& o, bool anyOrdered, Report& report) {
+    InputType kind = o.input();
+    if (kind == InputType::Mixed) kind = anyOrdered ? InputType::OrderedMultistate : InputType::UnorderedMultistate;
+    if (!combinationAllowed(kind, o.outputType) || (o.writes(OutputFormat::Tnt) && !tntAllowed(o.outputType))) {
         return Status{exit_code::kUnsupportedOption, "Unsupported input and output format combination"};
     }
     try {
-        std::ostream& out = report.out();
-        if (o.input() == InputType::OrderedMultistate && o.fractionalWeights) {
+        if (kind == InputType::OrderedMultistate && o.fractionalWeights) {
             // This message carries its own line end and is not flushed here.
-            out << "Fractional weighting cannot be done for ordered multistate characters, will be removed\n";
+            report.out() << "Fractional weighting cannot be done for ordered multistate characters, will be removed\n";
             o.fractionalWeights = false;
         }
+    } catch (const std::exception& error) {
+        return Status{exit_code::kRunError, std::string("Error: ") + error.what()};
+    }
+    return Status{};
+}
+
+Status checkOptions(ConvertOptions& o, Report& report) {
+    if (o.orderedCharacters && o.inputType && *o.inputType != InputType::Mixed) {
+        return Status{exit_code::kUnsupportedOption, "-ordered= is for mixed input (-imixed) only"};
+    }
+    if (kindKnownBeforeReading(o)) {
+        Status status = checkKind(o, false, report);
+        if (!status.ok()) return status;
+    }
+    try {
+        std::ostream& out = report.out();
         // PHYLIP is the default when no other file is asked for.
         bool otherOutput = o.binOutput || o.tree != TreeSearch::Off;
         for (std::size_t f = 0; f < kOutputFormatCount; ++f) {

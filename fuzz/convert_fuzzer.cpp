@@ -45,6 +45,12 @@ std::vector<std::string> argumentsFor(const std::uint8_t* data, const std::strin
     if ((more & 8) != 0) arguments.push_back("-pool");
     if ((more & 16) != 0) arguments.push_back("-tnt");
     if ((more & 32) != 0 && (more & 64) != 0) arguments.push_back("-outgroup=t0");
+    // Lists of characters, read once the matrix is: ranges, the last one,
+    // and numbers beyond a small matrix.
+    if ((more & 128) != 0) {
+        const char* const lists[] = {"-chars=1-3", "-exclude=2 .", "-ordered=1,3-.", "-chars=2-.\\2", "-exclude=9"};
+        arguments.push_back(lists[(flags ^ more) % 5]);
+    }
     return arguments;
 }
 
@@ -84,7 +90,9 @@ std::int64_t statementCells(const std::vector<std::string>& arguments) {
         const Matrix matrix = readMatrix(MatrixSource{options.inputPath, options.input(), options.outgroupName},
                                          quiet.report);
         const std::int64_t rows = matrix.taxonCount() + 1;
-        if (options.input() != InputType::OrderedMultistate) {
+        // Mixed input recodes its ordered characters: bound it as ordered.
+        if (options.input() != InputType::OrderedMultistate && options.input() != InputType::Mixed &&
+            !options.orderedCharacters) {
             const StatementInput input{matrix, options.input() == InputType::Binary};
             return countStatements(input, countStates(input)) * rows;
         }
@@ -219,7 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // these small inputs in a private folder, but for TNT's state limit.
         const bool tntLimit = code == -10 && captured.err.str().find("TNT output holds at most 32 states") !=
                                                  std::string::npos;
-        KELVORAN_FUZZ_CHECK((code <= -3 && code >= -9) || code == -12 || tntLimit,
+        // -2: a list of characters the matrix does not have, or a
+        // combination the kind taken from the file does not take.
+        KELVORAN_FUZZ_CHECK((code <= -2 && code >= -9) || code == -12 || tntLimit,
                             "run ended with code " + std::to_string(code) + ": " + captured.err.str());
         KELVORAN_FUZZ_CHECK(out.find("Done.") == std::string::npos, "failed run printed \"Done.\"");
     }

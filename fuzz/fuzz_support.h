@@ -23,7 +23,7 @@
 
 namespace kelvoran::fuzz {
 
-inline constexpr std::array<const char*, 6> kInputOptions = {"-ib", "-iint", "-iom", "-ium", "-idna", "-ip"};
+inline constexpr std::array<const char*, 7> kInputOptions = {"-ib", "-iint", "-iom", "-ium", "-idna", "-ip", "-imixed"};
 inline constexpr std::array<const char*, 4> kOutputOptions = {"-ob", "-om", "-odna", "-op"};
 
 // Stops the fuzzer with a message; libFuzzer saves the input that led here.

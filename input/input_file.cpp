@@ -35,16 +35,35 @@ bool startsAsNexus(std::string_view text) {
     return true;
 }
 
-Matrix readMatrix(const MatrixSource& source, Report& report) {
+SourceMatrix readSource(const MatrixSource& source, Report& report) {
     TextModeFile file;
     if (!file.open(source.path)) {
         fail(exit_code::kCannotOpenInput, "Cannot open input file: " + source.path);
     }
     if (file.peek(kByteOrderMark.size()) == kByteOrderMark) file.skip(kByteOrderMark.size());
-    Matrix m = startsAsNexus(file.peek(TextModeFile::kPeekLimit)) ? readNexusMatrix(file, source.kind, report)
-                                                                  : readTextMatrix(file, source.kind, report);
-    if (source.outgroupName) applyOutgroupOption(m, *source.outgroupName, report);
-    return m;
+    SourceMatrix read;
+    if (startsAsNexus(file.peek(TextModeFile::kPeekLimit))) {
+        const InputType kind = source.kindGiven ? source.kind : InputType::UnorderedMultistate;
+        NexusFile nexus = readNexusFile(file, kind, source.kindGiven, report);
+        read.matrix = std::move(nexus.matrix);
+        read.nexus = std::move(nexus.characters);
+    } else {
+        const InputType kind = source.kindGiven ? source.kind : InputType::Binary;
+        // A text file's columns are read as the kind they are converted as;
+        // mixed ones decode as symbols.
+        read.matrix = readTextMatrix(file, kind == InputType::Mixed ? InputType::UnorderedMultistate : kind, report);
+    }
+    if (source.outgroupName) applyOutgroupOption(read.matrix, *source.outgroupName, report);
+    return read;
+}
+
+Matrix readMatrix(const MatrixSource& source, Report& report) { return std::move(readSource(source, report).matrix); }
+
+bool isNexusFile(const std::string& path) {
+    TextModeFile file;
+    if (!file.open(path)) return false;
+    if (file.peek(kByteOrderMark.size()) == kByteOrderMark) file.skip(kByteOrderMark.size());
+    return startsAsNexus(file.peek(TextModeFile::kPeekLimit));
 }
 
 }  // namespace kelvoran

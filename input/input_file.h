@@ -6,15 +6,26 @@
 #include "core/kinds.h"
 #include "core/matrix.h"
 #include "core/report.h"
+#include "input/nexus_reader.h"
 
 namespace kelvoran {
 
 // What to read: the file, its kind and the outgroup named by "-outgroup=".
+// kindGiven false: the user named no kind, so a NEXUS file's own types are
+// read and its cells decoded as a symbol kind (kind is then not used).
 struct MatrixSource {
     std::string path;
     InputType kind = InputType::Binary;
     std::optional<std::string> outgroupName;
+    bool kindGiven = true;
 };
+
+// A matrix as read, with what a NEXUS file says about its characters.
+struct SourceMatrix {
+    Matrix matrix;
+    std::optional<NexusCharacterInfo> nexus;
+};
+SourceMatrix readSource(const MatrixSource& source, Report& report);
 
 // Opens the input file once and reads it front to back: a NEXUS file when its
 // first text is "#NEXUS", else a semicolon matrix. A UTF-8 byte-order mark at
@@ -23,5 +34,9 @@ Matrix readMatrix(const MatrixSource& source, Report& report);
 
 // Whether the text, after blanks, starts with "#NEXUS" in any case.
 bool startsAsNexus(std::string_view text);
+
+// Whether the file at path opens as a NEXUS file (false when it cannot be
+// opened: reading it will say so).
+bool isNexusFile(const std::string& path);
 
 }  // namespace kelvoran

@@ -234,12 +234,18 @@ private:
             case CellTable::kGap: return addMissing(slot, cells, CellKind::Gap);
             case CellTable::kAmbiguity: return addMissing(slot, cells, CellKind::Uncertain);
             case CellTable::kMatch: return addMatch(slot, cells, at);
+            // Where the cell is in the file: a row's index says little when
+            // rows are interleaved or follow a TAXA block.
             case CellTable::kUndecodable:
-                fail(exit_code::kUndecodableSymbol, "cannot decode character '" + std::string(1, table.declared[static_cast<unsigned char>(byte)]) +
-                             "', line: " + std::to_string(slot) + " position: " + std::to_string(character + 1));
+                fail(exit_code::kUndecodableSymbol,
+                     "cannot decode character '" + std::string(1, table.declared[static_cast<unsigned char>(byte)]) +
+                         "' (taxon " + describeRow(slot) + ", character " + std::to_string(character + 1) + ") (line " +
+                         std::to_string(at.line) + ", column " + std::to_string(at.column) + ")");
             case CellTable::kIllegal:
-                fail(exit_code::kIllegalValue, "illegal value '" + std::string(1, table.declared[static_cast<unsigned char>(byte)]) +
-                             "', line: " + std::to_string(slot) + " position: " + std::to_string(character + 1));
+                fail(exit_code::kIllegalValue,
+                     "illegal value '" + std::string(1, table.declared[static_cast<unsigned char>(byte)]) + "' (taxon " +
+                         describeRow(slot) + ", character " + std::to_string(character + 1) + ") (line " +
+                         std::to_string(at.line) + ", column " + std::to_string(at.column) + ")");
             default:
                 if (code >= 0) {
                     cells.push_back(static_cast<std::int8_t>(code));

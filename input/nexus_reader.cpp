@@ -1,10 +1,12 @@
 #include "input/nexus_reader.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/character_list.h"
 #include "core/failure.h"
 #include "core/kinds.h"
 #include "core/matrix.h"
@@ -48,10 +50,15 @@ struct CharactersSettings {
 
 class NexusFileReader {
 public:
-    NexusFileReader(TextModeFile& file, InputType kind, Report& report)
-        : tokenizer_(file, report.err()), kind_(kind), err_(report.err()) {}
+    NexusFileReader(TextModeFile& file, InputType kind, bool kindGiven, Report& report)
+        : tokenizer_(file, report.err()),
+          // Every symbol kind decodes a cell alike; MIXED input reads its
+          // cells as unordered ones.
+          kind_(kind == InputType::Mixed ? InputType::UnorderedMultistate : kind),
+          typesUnused_(kindGiven && kind != InputType::Mixed),
+          err_(report.err()) {}
 
-    Matrix read() {
+    NexusFile read() {
         const NexusToken& header = tokenizer_.next();
         if (!header.is("#NEXUS")) tokenizer_.fail("the file does not start with #NEXUS", header.position);
         for (;;) {
@@ -72,16 +79,25 @@ public:
                 if (!matrix_) {
                     readCharactersBlock(blockName);
                 } else {
-                    if (!warnedSecondBlock_) err_ << "Warning: only the first characters block is read" << std::endl;
-                    warnedSecondBlock_ = true;
-                    skipBlock(blockName);
+                    // A block of labels alone adds nothing that is lost.
+                    const bool hadMatrix = skipBlock(blockName);
+                    if (hadMatrix && !warnedSecondBlock_) {
+                        err_ << "Warning: only the first characters block is read" << std::endl;
+                        warnedSecondBlock_ = true;
+                    }
                 }
+            } else if (blockName.is("ASSUMPTIONS") || blockName.is("SETS") || blockName.is("PAUP") ||
+                       blockName.is("MRBAYES")) {
+                readAssumptionsBlock(blockName);
             } else {
                 skipBlock(blockName);
             }
         }
         if (!matrix_) tokenizer_.fail("no DATA or CHARACTERS block", tokenizer_.position());
-        return std::move(*matrix_);
+        NexusFile result;
+        result.characters = resolveCharacterInfo();
+        result.matrix = std::move(*matrix_);
+        return result;
     }
 
 private:
@@ -108,11 +124,13 @@ private:
 
     // Steps over the rest of a command, its ";" included.
     void skipCommand(const NexusToken& command) {
+        tokenizer_.setSkipping(true);
         for (;;) {
             const NexusToken& token = tokenizer_.next();
             if (token.atEnd) tokenizer_.fail("command " + command.text + " has no ';'", command.position);
-            if (token.isPunctuation(';')) return;
+            if (token.isPunctuation(';')) break;
         }
+        tokenizer_.setSkipping(false);
     }
 
     // A non-negative whole number. Numbers too large for any limit saturate.
@@ -222,6 +240,8 @@ private:
             } else if (command->is("MATRIX")) {
                 if (matrix_) tokenizer_.fail("a second MATRIX in one block", command->position);
                 readMatrix(settings, command->position);
+            } else if (command->is("OPTIONS")) {
+                readOptions(*command);
             } else if (command->is("TITLE") || command->is("LINK") || command->is("CHARLABELS") ||
                        command->is("CHARSTATELABELS") || command->is("STATELABELS") || command->is("BLOCKID")) {
                 // Names of characters and states, and the block's identity
@@ -285,7 +305,7 @@ private:
             if (word.is("DATATYPE")) {
                 readDatatype(settings);
             } else if (word.is("RESPECTCASE")) {
-                settings.symbols.respectCase = true;
+                settings.symbols.respectCase = readOptionalSwitch("RESPECTCASE");
             } else if (word.is("MISSING")) {
                 settings.symbols.missing = readFormatCharacter("MISSING");
             } else if (word.is("GAP")) {
@@ -300,11 +320,29 @@ private:
                 settings.labels = readOptionalSwitch("LABELS");
             } else if (word.is("NOLABELS")) {
                 settings.labels = false;
-            } else if (word.is("NOTOKENS")) {
-                // The default for the datatypes read here.
+            } else if (word.is("NOTOKENS") || word.is("NOTRANSPOSE")) {
+                // The defaults for the datatypes read here.
+            } else if (word.is("TOKENS") || word.is("TRANSPOSE")) {
+                // Stated at their default (=NO) they change nothing; else
+                // the layout is one this reader does not take.
+                if (readOptionalSwitch(word.text)) {
+                    tokenizer_.fail("FORMAT " + word.quotedForMessage() + " is not supported", word.position);
+                }
+            } else if (word.is("ITEMS") || word.is("STATESFORMAT")) {
+                readDefaultOnly(word, word.is("ITEMS") ? "STATES" : "STATESPRESENT");
             } else {
                 tokenizer_.fail("FORMAT " + word.quotedForMessage() + " is not supported", word.position);
             }
+        }
+    }
+
+    // ITEMS=STATES, STATESFORMAT=STATESPRESENT: accepted at their default
+    // only (a parenthesised ITEMS list is not).
+    void readDefaultOnly(const NexusToken& word, std::string_view defaultValue) {
+        expectPunctuation('=', "after " + word.text);
+        const NexusToken& value = tokenizer_.next();
+        if (!value.is(defaultValue)) {
+            tokenizer_.fail("FORMAT " + word.quotedForMessage() + " is not supported", word.position);
         }
     }
 
@@ -411,23 +449,32 @@ private:
             if (!built.problem.empty()) tokenizer_.fail(built.problem, at);
             return built.table;
         };
-        if (settings.mixed.empty()) return CellDecoder(tableFor(settings.datatype, true));
+        const std::string& symbols = settings.symbols.symbols;
+        zeroOneFirst_ = symbols.empty() || symbols.starts_with("01");
+        if (settings.mixed.empty()) {
+            datatypes_ = {settings.datatype};
+            return CellDecoder(tableFor(settings.datatype, true));
+        }
 
         // Declared SYMBOLS belong to the standard parts of MIXED data; the
-        // molecular parts keep their own.
-        constexpr std::uint8_t kUnassigned = 255;
+        // molecular parts keep their own. A file may have as many parts as
+        // characters.
+        constexpr std::uint32_t kUnassigned = UINT32_MAX;
         std::vector<CellTable> tables;
-        std::vector<std::uint8_t> tableOfCharacter(static_cast<std::size_t>(characterCount), kUnassigned);
+        std::vector<std::uint32_t> tableOfCharacter(static_cast<std::size_t>(characterCount), kUnassigned);
+        // One table per datatype, however many parts name it.
+        std::map<NexusDatatype, std::uint32_t> tableOfDatatype;
         for (const MixedPart& part : settings.mixed) {
-            const auto table = static_cast<std::uint8_t>(tables.size());
-            tables.push_back(tableFor(part.datatype, part.datatype == NexusDatatype::Standard));
+            auto [found, added] = tableOfDatatype.emplace(part.datatype, static_cast<std::uint32_t>(tables.size()));
+            if (added) tables.push_back(tableFor(part.datatype, part.datatype == NexusDatatype::Standard));
+            const std::uint32_t table = found->second;
             for (const CharacterRange& range : part.ranges) {
                 const std::int64_t last = range.last == -1 ? characterCount : range.last;
                 if (last > characterCount) {
                     tokenizer_.fail("MIXED range beyond NCHAR=" + std::to_string(characterCount), settings.datatypePosition);
                 }
                 for (std::int64_t c = range.first; c <= last; c += range.step) {
-                    std::uint8_t& slot = tableOfCharacter[static_cast<std::size_t>(c - 1)];
+                    std::uint32_t& slot = tableOfCharacter[static_cast<std::size_t>(c - 1)];
                     if (slot != kUnassigned) {
                         tokenizer_.fail("character " + std::to_string(c) + " has two MIXED datatypes", settings.datatypePosition);
                     }
@@ -440,6 +487,11 @@ private:
                 tokenizer_.fail("character " + std::to_string(c + 1) + " has no MIXED datatype", settings.datatypePosition);
             }
         }
+        mixed_ = true;
+        datatypes_.clear();
+        std::vector<NexusDatatype> datatypeOfTable(tables.size());
+        for (const auto& [datatype, table] : tableOfDatatype) datatypeOfTable[table] = datatype;
+        for (std::uint32_t table : tableOfCharacter) datatypes_.push_back(datatypeOfTable[table]);
         return CellDecoder(std::move(tables), std::move(tableOfCharacter));
     }
 
@@ -485,11 +537,169 @@ private:
         matrix_ = std::move(matrix);
     }
 
-    // ---- other blocks ----
+    // ---- character sets, types and exclusions ----
 
-    // Steps over a block, watching for declarations of ordered characters:
-    // "CTYPE ord: 1-3", "TYPESET * x = ord: 2 5", "OPTIONS DEFTYPE=ord".
-    void skipBlock(const NexusToken& block) {
+    // A list of characters up to ";" (or, with stopAtComma, up to ","):
+    // numbers, ranges "3-7" or "3-." with "\step", "." and set names.
+    CharacterList readCharacterList(const std::string& where, bool stopAtComma) {
+        CharacterList list;
+        for (;;) {
+            const NexusToken& token = tokenizer_.next();
+            if (token.atEnd) tokenizer_.fail(where + " has no ';'", token.position);
+            if (token.isPunctuation(';') || (stopAtComma && token.isPunctuation(','))) {
+                tokenizer_.putBack();
+                return list;
+            }
+            if (token.punctuation) {
+                tokenizer_.fail("unexpected " + token.quotedForMessage() + " in the list of " + where, token.position);
+            }
+            CharacterListItem item;
+            const std::optional<std::int64_t> first = listNumber(token);
+            if (!first) {
+                item.name = token.text;
+                list.push_back(std::move(item));
+                continue;
+            }
+            item.first = item.last = *first;
+            if (tokenizer_.next().isPunctuation('-')) {
+                const NexusToken& end = tokenizer_.next();
+                const std::optional<std::int64_t> last = listNumber(end);
+                if (!last) tokenizer_.fail("expected the end of a range, found " + end.quotedForMessage(), end.position);
+                item.last = *last;
+            } else {
+                tokenizer_.putBack();
+            }
+            if (tokenizer_.next().isPunctuation('\\')) {
+                item.step = readNumber("a range step");
+                if (item.step == 0) tokenizer_.fail("a range step must be at least 1", tokenizer_.current().position);
+            } else {
+                tokenizer_.putBack();
+            }
+            list.push_back(std::move(item));
+        }
+    }
+
+    // A character number or "." for the last one; nothing for another word.
+    static std::optional<std::int64_t> listNumber(const NexusToken& token) {
+        if (token.quoted || token.punctuation) return std::nullopt;
+        if (token.text == ".") return CharacterListItem::kLast;
+        if (token.text.empty()) return std::nullopt;
+        std::int64_t value = 0;
+        for (char c : token.text) {
+            if (c < '0' || c > '9') return std::nullopt;
+            if (value < 1000000000000LL) value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+
+    struct PendingList {
+        CharacterList list;
+        NexusPosition at;
+    };
+    struct TypeAssignment {
+        bool ordered;
+        PendingList characters;
+    };
+    struct SelectionStep {
+        bool exclude;
+        PendingList characters;
+    };
+
+    // "ord", "ordered", "unord", "unordered"; any other type is remembered
+    // as the reason the file's types cannot be used.
+    std::optional<bool> typeNamed(const NexusToken& name) {
+        if (name.is("ORD") || name.is("ORDERED")) return true;
+        if (name.is("UNORD") || name.is("UNORDERED")) return false;
+        if (typeProblem_.empty()) {
+            typeProblem_ = problemMessage("character type " + name.quotedForMessage() +
+                                              " is not supported (only ordered and unordered)",
+                                          name.position);
+        }
+        return std::nullopt;
+    }
+
+    std::string problemMessage(const std::string& reason, NexusPosition at) const {
+        return "Cannot read NEXUS file: " + reason + " (line " + std::to_string(at.line) + ", column " +
+               std::to_string(at.column) + ")";
+    }
+
+    // "[*] name [(...)] =" of CHARSET, TYPESET and EXSET.
+    struct SetHeader {
+        bool isDefault = false;  // "*"
+        bool vector = false;     // "(VECTOR)": one entry per character, not a list
+    };
+    SetHeader readSetHeader(const NexusToken& command) {
+        SetHeader header;
+        const NexusToken* token = &tokenizer_.next();
+        if (token->isPunctuation('*')) {
+            header.isDefault = true;
+            token = &tokenizer_.next();
+        }
+        if (token->atEnd || token->punctuation) {
+            tokenizer_.fail("expected a name after " + command.text + ", found " + token->quotedForMessage(),
+                            token->position);
+        }
+        lastSetName_ = token->text;
+        if (tokenizer_.next().isPunctuation('(')) {
+            // "(STANDARD)", "(CHARACTERS = block)", "(VECTOR)"...
+            for (;;) {
+                const NexusToken& word = tokenizer_.next();
+                if (word.atEnd || word.isPunctuation(';')) {
+                    tokenizer_.fail("expected ')' in " + command.text + ", found " + word.quotedForMessage(),
+                                    word.position);
+                }
+                if (word.isPunctuation(')')) break;
+                if (word.is("VECTOR")) header.vector = true;
+            }
+        } else {
+            tokenizer_.putBack();
+        }
+        expectPunctuation('=', "in " + command.text);
+        return header;
+    }
+
+    // "type: list, type: list ;" of CTYPE and TYPESET.
+    void readTypeAssignments(const NexusToken& command, bool apply) {
+        for (;;) {
+            const NexusToken typeName = tokenizer_.next();
+            if (typeName.atEnd || typeName.punctuation) {
+                tokenizer_.fail("expected a character type in " + command.text + ", found " + typeName.quotedForMessage(),
+                                typeName.position);
+            }
+            expectPunctuation(':', "after a character type");
+            const NexusPosition at = tokenizer_.position();
+            CharacterList list = readCharacterList(command.text, true);
+            const bool namesOrdered = typeName.is("ORD") || typeName.is("ORDERED");
+            if (!apply && namesOrdered) noteOrderedCharacters();
+            const std::optional<bool> ordered = apply ? typeNamed(typeName) : std::nullopt;
+            if (ordered) {
+                if (*ordered) noteOrderedCharacters();
+                types_.push_back({*ordered, {std::move(list), at}});
+            }
+            if (tokenizer_.next().isPunctuation(';')) return;
+        }
+    }
+
+    void readOptions(const NexusToken& command) {
+        for (;;) {
+            const NexusToken word = tokenizer_.next();
+            if (word.atEnd) tokenizer_.fail("command " + command.text + " has no ';'", command.position);
+            if (word.isPunctuation(';')) return;
+            if (!word.is("DEFTYPE")) continue;
+            expectPunctuation('=', "after DEFTYPE");
+            const NexusToken value = tokenizer_.next();
+            if (const std::optional<bool> ordered = typeNamed(value)) {
+                if (*ordered) noteOrderedCharacters();
+                defaultOrdered_ = *ordered;
+            }
+        }
+    }
+
+    // ASSUMPTIONS, SETS, PAUP and MRBAYES blocks: CHARSET, CTYPE, the default
+    // TYPESET and EXSET, OPTIONS DEFTYPE, and the EXCLUDE and INCLUDE of the
+    // programs' blocks. Every other command is stepped over.
+    void readAssumptionsBlock(const NexusToken& block) {
+        const bool programBlock = block.is("PAUP") || block.is("MRBAYES");
         for (;;) {
             const std::optional<NexusToken> command = nextCommand(block);
             if (!command) continue;
@@ -497,26 +707,143 @@ private:
                 expectPunctuation(';', "after END");
                 return;
             }
+            if (command->is("CHARSET") || command->is("TYPESET") || command->is("EXSET")) {
+                const SetHeader header = readSetHeader(*command);
+                const bool used = command->is("CHARSET") || header.isDefault;
+                if (header.vector || !used) {
+                    // Only the default TYPESET and EXSET apply; sets written
+                    // as vectors are not read (naming one fails as unknown).
+                    if (header.vector && header.isDefault && command->is("TYPESET") && typeProblem_.empty()) {
+                        typeProblem_ = problemMessage("TYPESET (VECTOR) is not supported", command->position);
+                    }
+                    if (header.vector && header.isDefault && command->is("EXSET")) {
+                        tokenizer_.fail("EXSET (VECTOR) is not supported", command->position);
+                    }
+                    if (command->is("TYPESET") && !header.vector) {
+                        readTypeAssignments(*command, false);
+                    } else {
+                        skipCommand(*command);
+                    }
+                    continue;
+                }
+                if (command->is("TYPESET")) {
+                    readTypeAssignments(*command, true);
+                    continue;
+                }
+                const std::string key = characterSetKey(lastSetName_);
+                const NexusPosition at = tokenizer_.position();
+                CharacterList list = readCharacterList(command->text, false);
+                tokenizer_.next();  // ";"
+                if (command->is("CHARSET")) {
+                    charsets_.push_back({key, {std::move(list), at}});
+                } else {
+                    selection_.push_back({true, {std::move(list), at}});
+                }
+            } else if (command->is("CTYPE")) {
+                readTypeAssignments(*command, true);
+            } else if (programBlock && (command->is("EXCLUDE") || command->is("INCLUDE"))) {
+                const NexusPosition at = tokenizer_.position();
+                CharacterList list = readCharacterList(command->text, false);
+                tokenizer_.next();
+                selection_.push_back({command->is("EXCLUDE"), {std::move(list), at}});
+            } else if (command->is("OPTIONS")) {
+                readOptions(*command);
+            } else {
+                skipCommand(*command);
+            }
+        }
+    }
+
+    // The sets, types and exclusions resolved against the matrix read.
+    NexusCharacterInfo resolveCharacterInfo() {
+        NexusCharacterInfo info;
+        const std::int64_t count = matrix_->characterCount;
+        info.datatypes = datatypes_;
+        info.mixed = mixed_;
+        info.zeroOneFirst = zeroOneFirst_;
+        // A set may name the sets defined before it.
+        for (const auto& [key, pending] : charsets_) {
+            info.characterSets[key] = resolvePending(pending, count, info.characterSets, true).chosen;
+        }
+        info.ordered.assign(static_cast<std::size_t>(count), defaultOrdered_);
+        info.declaresOrdered = defaultOrdered_;
+        info.typeProblem = typeProblem_;
+        for (const TypeAssignment& assignment : types_) {
+            const ResolvedCharacters resolved = resolvePending(assignment.characters, count, info.characterSets, false);
+            if (!resolved.problem.empty()) {
+                if (info.typeProblem.empty()) info.typeProblem = problemMessage(resolved.problem, assignment.characters.at);
+                continue;
+            }
+            for (std::size_t c = 0; c < resolved.chosen.size(); ++c) {
+                if (resolved.chosen[c]) info.ordered[c] = assignment.ordered;
+            }
+            if (assignment.ordered) info.declaresOrdered = true;
+        }
+        info.excluded.assign(static_cast<std::size_t>(count), false);
+        for (const SelectionStep& step : selection_) {
+            const ResolvedCharacters resolved = resolvePending(step.characters, count, info.characterSets, true);
+            for (std::size_t c = 0; c < resolved.chosen.size(); ++c) {
+                if (resolved.chosen[c]) info.excluded[c] = step.exclude;
+            }
+        }
+        return info;
+    }
+
+    // fatal: a list that cannot be resolved ends the run (sets and
+    // exclusions, which are always used); else its problem is returned.
+    ResolvedCharacters resolvePending(const PendingList& pending, std::int64_t count,
+                                      const std::map<std::string, std::vector<bool>>& sets, bool fatal) {
+        ResolvedCharacters resolved = resolveCharacterList(pending.list, count, [&](std::string_view name) {
+            const auto found = sets.find(characterSetKey(name));
+            return found == sets.end() ? nullptr : &found->second;
+        });
+        if (!resolved.problem.empty() && fatal) tokenizer_.fail(resolved.problem, pending.at);
+        return resolved;
+    }
+
+    // ---- other blocks ----
+
+    // Steps over a block, watching for declarations of ordered characters
+    // ("CTYPE ord: 1-3", "TYPESET * x = ord: 2 5", "OPTIONS DEFTYPE=ord"),
+    // which are not used there. Whether the block holds a MATRIX.
+    bool skipBlock(const NexusToken& block) {
+        bool hasMatrix = false;
+        for (;;) {
+            const std::optional<NexusToken> command = nextCommand(block);
+            if (!command) continue;
+            if (isEnd(*command)) {
+                expectPunctuation(';', "after END");
+                return hasMatrix;
+            }
+            if (command->is("MATRIX")) hasMatrix = true;
             const bool typeCommand = command->is("CTYPE") || command->is("TYPESET");
             const bool options = command->is("OPTIONS");
             bool previousWasOrdered = false;
             bool previousWasDeftypeEquals = false;
             bool previousWasDeftype = false;
+            tokenizer_.setSkipping(true);
             for (;;) {
                 const NexusToken& token = tokenizer_.next();
                 if (token.atEnd) tokenizer_.fail("command " + command->text + " has no ';'", command->position);
                 if (token.isPunctuation(';')) break;
                 const bool ordered = token.is("ORD") || token.is("ORDERED");
-                if (typeCommand && previousWasOrdered && token.isPunctuation(':')) noteOrderedCharacters();
-                if (options && previousWasDeftypeEquals && ordered) noteOrderedCharacters();
+                if (typeCommand && previousWasOrdered && token.isPunctuation(':')) warnOrderedUnused();
+                if (options && previousWasDeftypeEquals && ordered) warnOrderedUnused();
                 previousWasDeftypeEquals = previousWasDeftype && token.isPunctuation('=');
                 previousWasDeftype = token.is("DEFTYPE");
                 previousWasOrdered = ordered;
             }
+            tokenizer_.setSkipping(false);
         }
     }
 
+    // Ordered characters declared where they are read: not used when the
+    // user chose a kind.
     void noteOrderedCharacters() {
+        if (typesUnused_) warnOrderedUnused();
+    }
+
+    void warnOrderedUnused() {
         if (!warnedOrdered_) {
             err_ << "Warning: ordered characters declared in the file are not used; every character is read as the "
                     "input kind says"
@@ -527,17 +854,31 @@ private:
 
     NexusTokenizer tokenizer_;
     InputType kind_;
+    bool typesUnused_;
     std::ostream& err_;
     std::optional<TaxaBlock> taxa_;
     std::optional<Matrix> matrix_;
     bool warnedSecondBlock_ = false;
     bool warnedOrdered_ = false;
+    std::vector<NexusDatatype> datatypes_;
+    bool mixed_ = false;
+    bool zeroOneFirst_ = true;
+    std::string lastSetName_;
+    std::vector<std::pair<std::string, PendingList>> charsets_;
+    std::vector<TypeAssignment> types_;
+    std::vector<SelectionStep> selection_;
+    bool defaultOrdered_ = false;
+    std::string typeProblem_;
 };
 
 }  // namespace
 
+NexusFile readNexusFile(TextModeFile& file, InputType kind, bool kindGiven, Report& report) {
+    return NexusFileReader(file, kind, kindGiven, report).read();
+}
+
 Matrix readNexusMatrix(TextModeFile& file, InputType kind, Report& report) {
-    return NexusFileReader(file, kind, report).read();
+    return std::move(readNexusFile(file, kind, true, report).matrix);
 }
 
 }  // namespace kelvoran

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::int16_t kLargestNumericState = 25;
 
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 char otherCase(char c) {
     if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
     if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
@@ -19,7 +21,9 @@ char otherCase(char c) {
 
 std::string_view predefinedSymbols(NexusDatatype datatype) {
     switch (datatype) {
-        case NexusDatatype::Standard: return "01";
+        // Readers of the field take the ten digits when no SYMBOLS are
+        // declared; files that use only 0 and 1 read as before.
+        case NexusDatatype::Standard: return "0123456789";
         case NexusDatatype::Dna:
         case NexusDatatype::Nucleotide: return "ACGT";
         case NexusDatatype::Rna: return "ACGU";
@@ -75,7 +79,11 @@ CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSetti
         states = settings.symbols;
     } else {
         states = predefinedSymbols(datatype);
-        if (userSymbolsApply) states += settings.symbols;
+        if (userSymbolsApply) {
+            // Molecular symbols are the same in either case: "atgc" adds
+            // nothing to A C G T.
+            for (char c : settings.symbols) states += upperCase(c);
+        }
     }
 
     // What each byte was declared as, so that no byte is declared twice over.
@@ -112,7 +120,10 @@ CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSetti
         if (isNumericInput(kind)) {
             code = index > kLargestNumericState ? CellTable::kIllegal : index;
         } else {
-            const std::int16_t value = symbolValues[symbol];
+            // Without RESPECTCASE a letter and its capital are one symbol,
+            // which the symbol kinds decode as the capital.
+            const char decoded = settings.respectCase ? symbol : upperCase(symbol);
+            const std::int16_t value = symbolValues[decoded];
             code = value == SymbolValues::kAbsent ? CellTable::kUndecodable
                    : value < 0                    ? CellTable::kMissing
                                                   : value;

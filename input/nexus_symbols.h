@@ -61,7 +61,7 @@ CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSetti
 class CellDecoder {
 public:
     explicit CellDecoder(CellTable single) : tables_{single} {}
-    CellDecoder(std::vector<CellTable> tables, std::vector<std::uint8_t> tableOfCharacter)
+    CellDecoder(std::vector<CellTable> tables, std::vector<std::uint32_t> tableOfCharacter)
         : tables_(std::move(tables)), tableOfCharacter_(std::move(tableOfCharacter)) {}
 
     const CellTable& forCharacter(std::int32_t character) const {
@@ -74,7 +74,7 @@ public:
 
 private:
     std::vector<CellTable> tables_;
-    std::vector<std::uint8_t> tableOfCharacter_;
+    std::vector<std::uint32_t> tableOfCharacter_;
 };
 
 }  // namespace kelvoran

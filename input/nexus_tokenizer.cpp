@@ -74,7 +74,8 @@ void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
 void NexusTokenizer::skipComment() {
     const NexusPosition start = position();
     skipChar();
-    int depth = 1;
+    // 64 bits: no file can hold enough brackets to overflow it.
+    std::int64_t depth = 1;
     for (;;) {
         // Most of a comment is plain text: find the next bracket in the buffer.
         std::string_view rest = buffered();
@@ -114,7 +115,9 @@ void NexusTokenizer::append(NexusToken& token, char c) const {
 void NexusTokenizer::readWord(NexusToken& token, bool nameCharacters) {
     for (;;) {
         const int c = peekChar();
-        if (c < 0 || isBlank(c) || isControl(c)) return;
+        // A control character inside a word stays in it: a taxon name's is
+        // replaced when the name is written, with a warning.
+        if (c < 0 || isBlank(c)) return;
         if (nameCharacters ? kNameBreak[static_cast<unsigned>(c)] : kPunctuation[static_cast<unsigned>(c)]) return;
         append(token, static_cast<char>(c));
         skipChar();
@@ -127,7 +130,6 @@ void NexusTokenizer::readQuoted(NexusToken& token) {
     for (;;) {
         const int c = peekChar();
         if (c < 0) fail("quoted word not closed", token.position);
-        if (isControl(c)) fail("control character " + describeByte(c) + " in a quoted word");
         skipChar();
         if (c == '\'') {
             if (peekChar() != '\'') return;
@@ -147,7 +149,7 @@ void NexusTokenizer::readToken(NexusToken& token, bool nameCharacters) {
     const int c = peekChar();
     if (c < 0) {
         token.atEnd = true;
-    } else if (isControl(c)) {
+    } else if (isControl(c) && !skipping_) {
         fail("unexpected control character " + describeByte(c));
     } else if (c == '\'') {
         readQuoted(token);

@@ -76,6 +76,11 @@ public:
     // A word that may hold - + * / \ < > and . (a taxon name in a matrix row).
     NexusToken readName();
 
+    // While set, a control character where a token would start is read as
+    // part of a word instead of ending the run: the commands that are
+    // stepped over may hold labels with stray bytes, and they change nothing.
+    void setSkipping(bool skipping) { skipping_ = skipping; }
+
     NexusPosition position() const {
         return {line_, consumedBefore_ + static_cast<std::int64_t>(position_) - lineStart_ + 1};
     }
@@ -106,6 +111,7 @@ private:
     std::int64_t line_ = 1;
     NexusToken token_;
     bool putBack_ = false;
+    bool skipping_ = false;
 };
 
 // A byte as a message shows it: itself when printable, else as \xNN.

@@ -36,8 +36,8 @@ struct CharacterCounts {
     std::int8_t outgroupState;
 };
 
-bool opensPairs(const StatementInput& in, int state) {
-    return in.binaryInput ? state > 0 : state >= 0;
+bool opensPairs(const StatementInput& in, int p, int state) {
+    return in.binaryRule(p) ? state > 0 : state >= 0;
 }
 
 // Taxa that may be the third taxon of a pair in this state.
@@ -76,7 +76,7 @@ std::int64_t countStatements(const StatementInput& in, const StateHistograms& hi
         CharacterCounts counts = countsOf(in, histograms.counts, p);
         for (int state = 0; state < kSlots - 1; ++state) {
             std::int64_t n = counts.histogram[state + 1];
-            if (n < 2 || !opensPairs(in, state)) continue;
+            if (n < 2 || !opensPairs(in, p, state)) continue;
             total += pairsOf(n) * thirdCount(counts, hasOutgroup, state);
         }
     }
@@ -103,7 +103,7 @@ StatementColumns layOutStatements(const StatementInput& in, StateHistograms hist
                                static_cast<std::uint32_t>(plan->pairStates.size()), 0};
         for (int state = 0; state < kSlots - 1; ++state) {
             std::int64_t n = counts.histogram[state + 1];
-            if (n < 2 || !opensPairs(in, state)) continue;
+            if (n < 2 || !opensPairs(in, p, state)) continue;
             std::int64_t q = thirdCount(counts, hasOutgroup, state);
             if (q == 0) continue;
             pairStateOf[static_cast<std::size_t>(p) * kSlots + static_cast<std::size_t>(state)] =

@@ -57,6 +57,13 @@ struct StatementInput {
     const std::vector<std::int32_t>* sourceColumn = nullptr;
     // Entries of statementEnd: at least the characters of the matrix.
     std::size_t ownerCount = 0;
+    // Mixed input: per column, whether it takes the binary rule (a column
+    // recoded from an ordered character) instead of binaryInput's.
+    const std::vector<std::uint8_t>* binaryColumns = nullptr;
+
+    bool binaryRule(std::int32_t column) const {
+        return binaryColumns != nullptr ? (*binaryColumns)[static_cast<std::size_t>(column)] != 0 : binaryInput;
+    }
 };
 
 // Taxa per state and character, counted once and kept from the count to the

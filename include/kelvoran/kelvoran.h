@@ -39,7 +39,7 @@
 
 namespace kelvoran {
 
-// Kind of the input matrix ("-ib", "-iint", "-iom", "-ium", "-idna", "-ip").
+// Kind of the input matrix ("-ib", "-iint", "-iom", "-ium", "-idna", "-ip", "-imixed").
 enum class InputType : std::int32_t {
     Binary = 0,
     Integer = 1,
@@ -47,6 +47,9 @@ enum class InputType : std::int32_t {
     UnorderedMultistate = 3,
     DnaRna = 4,
     Protein = 5,
+    // "-imixed": each character ordered or unordered, as "-ordered=" or the
+    // NEXUS file says; ordered ones are recoded as with OrderedMultistate.
+    Mixed = 6,
 };
 
 // Kind of the statement symbols written ("-ob", "-om", "-odna", "-op").
@@ -139,7 +142,9 @@ enum class TreeSearch { Off, Automatic, Exact, Heuristic };
 // Every option of a conversion, with the program's defaults.
 struct ConvertOptions {
     std::string inputPath;
-    // Unset: binary ("-ib").
+    // Unset: a NEXUS file's DATATYPE decides (DNA/RNA/NUCLEOTIDE: DnaRna,
+    // PROTEIN: Protein, STANDARD: Binary when every state is 0 or 1, else
+    // Mixed with the file's types); a semicolon text file is binary ("-ib").
     std::optional<InputType> inputType;
     OutputType outputType = OutputType::Binary;
     bool fractionalWeights = false;   // "-fw"
@@ -150,6 +155,14 @@ struct ConvertOptions {
     // The files asked for ("-phy", "-nex", "-csv", "-tnt"); PHYLIP when none.
     std::array<bool, kOutputFormatCount> outputs{};
     std::optional<std::string> outgroupName;  // "-outgroup=NAME"
+    // Lists of characters: numbers from 1, ranges "3-7", "." for the last,
+    // and NEXUS CHARSET names, separated by blanks or commas; read once the
+    // matrix is. "-ordered=": the ordered characters of Mixed input (implies
+    // Mixed when no kind is given); "-chars=": only these characters are
+    // converted; "-exclude=": these are not.
+    std::optional<std::string> orderedCharacters;
+    std::optional<std::string> keptCharacters;
+    std::optional<std::string> excludedCharacters;
     // Folder of the output files ("-outdir=DIR"); unset: the input's folder.
     std::optional<std::string> outputDir;
     TreeSearch tree = TreeSearch::Off;  // "-tree", "-tree=exact", "-tree=heuristic"

@@ -88,6 +88,7 @@ const char* inputName(InputType type) {
         case InputType::UnorderedMultistate: return "UnorderedMultistate";
         case InputType::DnaRna: return "DnaRna";
         case InputType::Protein: return "Protein";
+        case InputType::Mixed: return "Mixed";
     }
     return "?";
 }

@@ -103,10 +103,10 @@ TEST(NexusReader, NumericKindsRejectAStateIndexAbove25) {
     const std::string symbols = "SYMBOLS=\"0 1 2 3 4 5 6 7 8 9 A B C D E F G H I J K L M N O P Q R\"";
     expectMatrix(readNexus(dataBlock("NTAX=1 NCHAR=2", symbols, "t 9P"), InputType::Integer), {"t"}, {{9, 25}});
     NexusReading reading = readNexus(dataBlock("NTAX=2 NCHAR=3", symbols, "t 000\nu 0PQ"), InputType::Integer);
-    expectFailure(reading, exit_code::kIllegalValue, "illegal value 'Q', line: 1 position: 3\n");
+    expectFailure(reading, exit_code::kIllegalValue, "illegal value 'Q' (taxon 'u', character 3) (line 7, column 5)\n");
     // Without RESPECTCASE the message names the symbol as declared.
     reading = readNexus(dataBlock("NTAX=1 NCHAR=1", symbols, "t r"), InputType::Binary);
-    expectFailure(reading, exit_code::kIllegalValue, "illegal value 'R', line: 0 position: 1\n");
+    expectFailure(reading, exit_code::kIllegalValue, "illegal value 'R' (taxon 't', character 1) (line 6, column 3)\n");
 }
 
 TEST(NexusReader, SymbolKindsDecodeTheDeclaredSymbolAsATextField) {
@@ -115,11 +115,16 @@ TEST(NexusReader, SymbolKindsDecodeTheDeclaredSymbolAsATextField) {
                  {{15, 17, 21, 34}});
     expectMatrix(readNexus(dataBlock("NTAX=1 NCHAR=3", "DATATYPE=RNA", "s AuG"), InputType::OrderedMultistate),
                  {"s"}, {{15, 35, 21}});
-    // A symbol the text reader cannot decode either.
-    NexusReading reading = readNexus(dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"a b\"", "t ab\nu ba"));
-    expectFailure(reading, exit_code::kUndecodableSymbol, "cannot decode character 'a', line: 0 position: 1\n");
+    // Without RESPECTCASE a declared small letter is its capital; with it,
+    // a symbol the text reader cannot decode either, named where it stands.
+    expectMatrix(readNexus(dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"a b\"", "t ab\nu BA")), {"t", "u"},
+                 {{15, 16}, {16, 15}});
+    NexusReading reading = readNexus(dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"a b\" RESPECTCASE", "t ab\nu ba"));
+    expectFailure(reading, exit_code::kUndecodableSymbol,
+                  "cannot decode character 'a' (taxon 't', character 1) (line 6, column 3)\n");
     reading = readNexus(dataBlock("NTAX=2 NCHAR=3", "DATATYPE=PROTEIN", "t ACD\nu AC*"), InputType::Protein);
-    expectFailure(reading, exit_code::kUndecodableSymbol, "cannot decode character '*', line: 1 position: 3\n");
+    expectFailure(reading, exit_code::kUndecodableSymbol,
+                  "cannot decode character '*' (taxon 'u', character 3) (line 7, column 5)\n");
 }
 
 TEST(NexusReader, AmbiguityCodesAreUncertainCells) {
@@ -308,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"UnclosedQuote", dataBlock("NTAX=1 NCHAR=2", "", "'t 01"), "quoted word not closed (line 6, column 1)\n"},
         BadFile{"NtaxLargerThanTheRows", dataBlock("NTAX=3 NCHAR=2", "", "a 01\nb 10"), "MATRIX ends after 2 of 3 rows"},
         BadFile{"RowShorterThanNchar", dataBlock("NTAX=1 NCHAR=3", "", "a 01"), "MATRIX ends before the row of taxon 'a'"},
-        BadFile{"UndeclaredSymbol", dataBlock("NTAX=1 NCHAR=3", "", "a 012"), "symbol '2' is not declared (taxon 'a', character 3) (line 6, column 5)\n"},
+        BadFile{"UndeclaredSymbol", dataBlock("NTAX=1 NCHAR=3", "", "a 01x"), "symbol 'x' is not declared (taxon 'a', character 3) (line 6, column 5)\n"},
         BadFile{"UndeclaredDnaSymbol", dataBlock("NTAX=1 NCHAR=3", "DATATYPE=DNA", "a AC1"), "symbol '1' is not declared"},
         BadFile{"CaseMattersWithRespectCase", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=DNA RESPECTCASE", "a Ac"), "symbol 'c' is not declared"},
         BadFile{"Transpose", dataBlock("NTAX=1 NCHAR=2", "TRANSPOSE", "a 01"), "FORMAT 'TRANSPOSE' is not supported"},
@@ -317,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "FORMAT 'transpose' is not supported"},
         BadFile{"Tokens", dataBlock("NTAX=1 NCHAR=2", "TOKENS", "a 01"), "FORMAT 'TOKENS' is not supported"},
         BadFile{"Equate", dataBlock("NTAX=1 NCHAR=2", "EQUATE=\"X=(01)\"", "a 01"), "FORMAT 'EQUATE' is not supported"},
-        BadFile{"Items", dataBlock("NTAX=1 NCHAR=2", "ITEMS=STATES", "a 01"), "FORMAT 'ITEMS' is not supported"},
-        BadFile{"StatesFormat", dataBlock("NTAX=1 NCHAR=2", "STATESFORMAT=STATESPRESENT", "a 01"), "FORMAT 'STATESFORMAT' is not supported"},
+        BadFile{"Items", dataBlock("NTAX=1 NCHAR=2", "ITEMS=(MIN MAX)", "a 01"), "FORMAT 'ITEMS' is not supported"},
+        BadFile{"StatesFormat", dataBlock("NTAX=1 NCHAR=2", "STATESFORMAT=COUNT", "a 01"), "FORMAT 'STATESFORMAT' is not supported"},
         BadFile{"Continuous", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=CONTINUOUS", "a 0.5 1"), "DATATYPE=CONTINUOUS is not supported"},
         BadFile{"UnknownDatatype", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=RESTRICTION", "a 01"), "DATATYPE=RESTRICTION is not supported"},
         BadFile{"Eliminate", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; ELIMINATE 1; MATRIX a 01; END;", "command 'ELIMINATE' in a DATA block is not supported"},
@@ -362,6 +367,77 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"SecondMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX a 0; MATRIX a 1; END;", "a second MATRIX in one block"},
         BadFile{"DimensionsUnknown", dataBlock("NTAX=1 NCHAR=1 NSTATES=3", "", "a 0"), "DIMENSIONS 'NSTATES' is not supported"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace kelvoran::testing
+
+namespace kelvoran::testing {
+namespace {
+
+TEST(NexusReaderLimits, AMixedMatrixOfManyPartsReadsEveryCharacter) {
+    // 300 parts, one character each, alternating kinds: more parts than a
+    // byte can number.
+    constexpr int kCharacters = 300;
+    std::string parts;
+    std::string row;
+    std::vector<std::int8_t> expected;
+    for (int c = 1; c <= kCharacters; ++c) {
+        if (c > 1) parts += ", ";
+        parts += std::string(c % 2 == 1 ? "STANDARD:" : "DNA:") + std::to_string(c);
+        row += c % 2 == 1 ? '1' : 'C';
+        expected.push_back(c % 2 == 1 ? 1 : 17);
+    }
+    const NexusReading reading =
+        readNexus(dataBlock("NTAX=1 NCHAR=" + std::to_string(kCharacters), "DATATYPE=MIXED(" + parts + ")", "t " + row),
+                  InputType::UnorderedMultistate);
+    expectMatrix(reading, {"t"}, {expected});
+}
+
+TEST(NexusReaderLimits, DeeplyNestedCommentsAreSkipped) {
+    // The depth is counted in 64 bits, so no file can overflow it; a deep
+    // nest here shows it is counted, not recursed.
+    const std::string nest = std::string(200000, '[') + std::string(200000, ']');
+    expectMatrix(readNexus("#NEXUS\n" + nest + dataBlock("NTAX=1 NCHAR=2", "", "t " + nest + "01").substr(7)), {"t"},
+                 {{0, 1}});
+    const NexusReading unclosed = readNexus("#NEXUS\n" + std::string(100000, '[') + std::string(99999, ']'));
+    expectFailure(unclosed, exit_code::kCannotReadNexus, "Cannot read NEXUS file: comment not closed (line 2, column 1)\n");
+}
+
+TEST(NexusReaderLeniency, WhatPublishedFilesWriteIsRead) {
+    struct Case {
+        std::string label;
+        std::string file;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"digits without SYMBOLS", dataBlock("NTAX=1 NCHAR=4", "", "t 0259"), {{0, 2, 5, 9}}},
+        {"FORMAT options at their default",
+         dataBlock("NTAX=1 NCHAR=2", "TRANSPOSE=NO NOTRANSPOSE TOKENS=NO INTERLEAVE=NO LABELS=YES RESPECTCASE=NO "
+                   "ITEMS=STATES STATESFORMAT=STATESPRESENT", "t 01"),
+         {{0, 1}}},
+        {"OPTIONS in the block",
+         "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; OPTIONS DEFTYPE=unord GAPMODE=missing; MATRIX t 01; END;",
+         {{0, 1}}},
+        {"DNA symbols in small letters",
+         dataBlock("NTAX=1 NCHAR=4", "DATATYPE=DNA SYMBOLS=\"acgt\"", "t aCgT"), {{15, 17, 21, 34}}},
+        {"control bytes in comments and skipped labels",
+         std::string("#NEXUS\n[\x01\x7f]BEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; CHARLABELS 'a\x7f' b\x02; MATRIX t 01; END;\n") +
+             "BEGIN NOTES; TEXT SOURCE='x\x03';\nEND;",
+         {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const NexusReading reading = readNexus(c.file);
+        expectMatrix(reading, {"t"}, c.rows);
+        EXPECT_EQ(reading.err, "");
+    }
+    // A control byte where a command would start is still refused, and a
+    // second characters block warns only when it holds a matrix.
+    const std::string first = dataBlock("NTAX=1 NCHAR=1", "", "t 0");
+    EXPECT_EQ(readNexus(first + "BEGIN CHARACTERS; DIMENSIONS NCHAR=1; CHARLABELS x; END;").err, "");
+    EXPECT_EQ(readNexus(first + "BEGIN CHARACTERS; DIMENSIONS NEWTAXA NTAX=1 NCHAR=1; MATRIX t 1; END;").err,
+              "Warning: only the first characters block is read\n");
+}
 
 }  // namespace
 }  // namespace kelvoran::testing

@@ -291,7 +291,11 @@ TEST(NclComparison, FixturesReadAsNclReadsThem) {
     const std::map<std::string, std::string> fixtures = {
         {"charstatelabels", "012"}, {"comments", "012"},      {"gaps", "ACGT"},          {"interleaved", "ACGT"},
         {"letter_symbols", "ABCD"}, {"matchchar", "ACGT"},    {"morphobank", "0123"},    {"polymorphism", "0123"},
-        {"quoted_names", "01"},     {"respectcase", "01Aa"},  {"taxa_order", "012"}};
+        {"quoted_names", "01"},     {"respectcase", "01Aa"},  {"taxa_order", "012"},
+        // What published files write: small-letter DNA symbols, sets, types
+        // and exclusions. (format_defaults is left out: NCL reads its
+        // "TRANSPOSE=NO" as TRANSPOSE.)
+        {"dna_lower_symbols", "ACGT"}, {"types_and_exclusions", "0123"}};
     std::vector<std::string> paths;
     for (const auto& [name, symbols] : fixtures) paths.push_back(fixturePath(name + ".nex"));
     const std::map<std::string, NclResult> ncl = runNclDump(paths);
