@@ -603,6 +603,10 @@ private:
     struct SelectionStep {
         bool exclude;
         PendingList characters;
+        // A program's EXCLUDE or INCLUDE, which may name what only that
+        // program knows ("exclude constant"): not applied, with a warning,
+        // rather than refusing the file.
+        bool programCommand = false;
     };
 
     // "ord", "ordered", "unord", "unordered"; any other type is remembered
@@ -745,7 +749,7 @@ private:
                 const NexusPosition at = tokenizer_.position();
                 CharacterList list = readCharacterList(command->text, false);
                 tokenizer_.next();
-                selection_.push_back({command->is("EXCLUDE"), {std::move(list), at}});
+                selection_.push_back({command->is("EXCLUDE"), {std::move(list), at}, true});
             } else if (command->is("OPTIONS")) {
                 readOptions(*command);
             } else {
@@ -781,7 +785,14 @@ private:
         }
         info.excluded.assign(static_cast<std::size_t>(count), false);
         for (const SelectionStep& step : selection_) {
-            const ResolvedCharacters resolved = resolvePending(step.characters, count, info.characterSets, true);
+            const ResolvedCharacters resolved =
+                resolvePending(step.characters, count, info.characterSets, !step.programCommand);
+            if (!resolved.problem.empty()) {
+                err_ << "Warning: " << (step.exclude ? "EXCLUDE" : "INCLUDE") << " is not applied: " << resolved.problem
+                     << " (line " << step.characters.at.line << ", column " << step.characters.at.column << ")"
+                     << std::endl;
+                continue;
+            }
             for (std::size_t c = 0; c < resolved.chosen.size(); ++c) {
                 if (resolved.chosen[c]) info.excluded[c] = step.exclude;
             }

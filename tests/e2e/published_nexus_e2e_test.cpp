@@ -168,6 +168,20 @@ TEST(PublishedNexus, SelectedCharactersKeepTheirNumbers) {
     }
 }
 
+// A program's own keywords ("exclude constant") name no characters we know:
+// that command is left out with a warning, the file still converts, and the
+// exclusions we can read still apply.
+TEST(PublishedNexus, AProgramsExcludeWeCannotReadIsLeftOutWithAWarning) {
+    const std::string file =
+        "#NEXUS\nbegin data; dimensions ntax=4 nchar=3; format symbols=\"01\"; matrix\n"
+        "a 110\nb 111\nc 001\nd 000\n;\nend;\nbegin paup;\nexclude constant;\nexclude 3;\nend;\n";
+    const RunResult run = runKelvoran({"m.nex"}, {{"m.nex", file}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "Warning: EXCLUDE is not applied: no character set named 'constant' (line 10, column 8)\n");
+    EXPECT_NE(run.out.find("Characters excluded: 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("result header\n1 3 -1 \n"), std::string::npos) << run.out;
+}
+
 TEST(PublishedNexus, ControlBytesInATaxonNameAreReplacedWithAWarning) {
     const std::string file = std::string("#NEXUS\nbegin data; dimensions ntax=3 nchar=1;\nmatrix 'a\x01") +
                              "b' 0 c 1 d 1; end;\n";
