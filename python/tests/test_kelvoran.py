@@ -222,6 +222,7 @@ class Interruption(unittest.TestCase):
         self.assertIs(signal.getsignal(signal.SIGINT), signal.default_int_handler)
 
     def test_signal_handlers_stay_pythons(self):
+        others = {number: signal.getsignal(number) for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE)}
         with Folder() as folder:
             (folder / "m.txt").write_text("a;1;0\nb;1;1\nc;0;1\n")
             kelvoran.convert(folder / "m.txt")
@@ -230,8 +231,7 @@ class Interruption(unittest.TestCase):
             self.assertPythonsHandler()
             self.assertRaises(kelvoran.Error, kelvoran.convert, folder / "none.txt")
             self.assertPythonsHandler()
-            for number in (signal.SIGTERM, signal.SIGHUP):
-                self.assertIs(signal.getsignal(number), signal.SIG_DFL)
+            self.assertEqual({number: signal.getsignal(number) for number in others}, others)
             # A host's own handler stays too.
             calls = []
             previous = signal.signal(signal.SIGINT, lambda *_: calls.append(1))
