@@ -77,9 +77,39 @@ void outputKind(ConvertOptions& o, py::handle value, const char* keyword) {
         {{"ob", OutputType::Binary}, {"om", OutputType::Multistate}, {"odna", OutputType::DnaRna}, {"op", OutputType::Protein}});
 }
 
+// Whole numbers: None keeps the library's default.
+template <typename Number, Number ConvertOptions::*Field, int Least>
+void number(ConvertOptions& o, py::handle value, const char* keyword) {
+    if (value.is_none()) return;
+    if (PyBool_Check(value.ptr()) || !PyLong_Check(value.ptr())) {
+        throw py::type_error(std::string(keyword) + " must be an int");
+    }
+    const py::int_ given = py::reinterpret_borrow<py::int_>(value);
+    if (given < py::int_(Least)) throw py::value_error(std::string(keyword) + " must be at least " + std::to_string(Least));
+    try {
+        o.*Field = given.cast<Number>();
+    } catch (const py::cast_error&) {
+        throw py::value_error(std::string(keyword) + " is too large");
+    }
+}
+
+void treeSearch(ConvertOptions& o, py::handle value, const char* keyword) {
+    using kelvoran::TreeSearch;
+    if (value.is_none() || value.ptr() == Py_False) o.tree = TreeSearch::Off;
+    else if (value.ptr() == Py_True) o.tree = TreeSearch::Automatic;
+    else {
+        o.tree = choice<TreeSearch>(value, keyword,
+                                    {{"auto", TreeSearch::Automatic}, {"exact", TreeSearch::Exact},
+                                     {"heuristic", TreeSearch::Heuristic}});
+    }
+}
+
+// None, as no format option on the command line: PHYLIP unless another
+// output is asked for.
 void formats(ConvertOptions& o, py::handle value, const char* keyword) {
     using kelvoran::OutputFormat;
     o.outputs.fill(false);
+    if (value.is_none()) return;
     // A single name is taken as one format, not as its letters.
     const py::tuple names = py::isinstance<py::str>(value) ? py::make_tuple(value)
                                                           : py::tuple(py::reinterpret_borrow<py::object>(value));
@@ -100,7 +130,7 @@ struct Keyword {
 const Keyword kKeywords[] = {
     {"input", "None", inputKind},
     {"output", "'ob'", outputKind},
-    {"formats", "('phy',)", formats},
+    {"formats", "None", formats},
     {"unique", "False", flag<&ConvertOptions::uniquePerStatement>},
     {"fractional_weights", "False", flag<&ConvertOptions::fractionalWeights>},
     {"out_row", "False", flag<&ConvertOptions::outRow>},
@@ -108,6 +138,10 @@ const Keyword kKeywords[] = {
     {"recoded_only", "False", flag<&ConvertOptions::binOutput>},
     {"outgroup", "None", optionalText<&ConvertOptions::outgroupName>},
     {"outdir", "None", optionalText<&ConvertOptions::outputDir>},
+    {"tree", "None", treeSearch},
+    {"replicates", "None", number<int, &ConvertOptions::replicates, 1>},
+    {"max_trees", "None", number<int, &ConvertOptions::maxTrees, 1>},
+    {"seed", "None", number<std::uint64_t, &ConvertOptions::seed, 0>},
 };
 
 ConvertOptions optionsOf(const char* function, py::handle path, const py::dict& keywords) {

@@ -10,7 +10,8 @@ Both functions take the program's options as keywords:
 
     input               None (binary), "ib", "iint", "iom", "ium", "idna" or "ip"
     output              "ob", "om", "odna" or "op"
-    formats             files to write, among "phy", "nex", "csv" and "tnt"
+    formats             files to write, among "phy", "nex", "csv" and "tnt";
+                        None: PHYLIP unless another output is asked for
     unique              -mus: unique statements per source character only
     fractional_weights  -fw
     out_row             -og: an "Out" row of the outgroup's states
@@ -18,6 +19,10 @@ Both functions take the program's options as keywords:
     recoded_only        -bin: ordered input, only the recoded binary matrix
     outgroup            -outgroup=NAME
     outdir              -outdir=DIR: folder of the output files
+    tree                -tree: True or "auto", "exact", "heuristic"
+    replicates          -replicates=N (None: the program's default)
+    max_trees           -maxtrees=N (None: the program's default)
+    seed                -seed=N (None: the program's default)
 
 A failed run raises kelvoran.Error with the program's exit code and message.
 The interpreter's lock is released while a run works; Ctrl-C stops it (the

@@ -73,6 +73,10 @@ class SameAsTheProgram(unittest.TestCase):
          ["-iom", "-mus", "-phy", "-nex", "-csv"]),
         ("limbs_ordered.txt", dict(input="iom", fractional_weights=True, pool=True), ["-iom", "-fw", "-pool"]),
         ("limbs_ordered.txt", dict(input="iom", recoded_only=True, formats="nex"), ["-iom", "-bin", "-nex"]),
+        ("limbs_ordered.txt", dict(input="iom", recoded_only=True), ["-iom", "-bin"]),
+        ("vertebrates.txt", dict(formats=()), []),
+        ("vertebrates.txt", dict(tree="exact", max_trees=5, seed=3), ["-tree=exact", "-maxtrees=5", "-seed=3"]),
+        ("vertebrates.txt", dict(tree=True, replicates=2, formats=("nex",)), ["-tree", "-replicates=2", "-nex"]),
         ("rbcl_fragment.txt", dict(input="idna", output="odna", formats=("nex", "csv")),
          ["-idna", "-odna", "-nex", "-csv"]),
         ("rbcl_fragment.txt", dict(input="idna", output="ob", pool=True, formats="tnt"),
@@ -159,6 +163,11 @@ class SameAsTheProgram(unittest.TestCase):
                 (TypeError, dict(unique="yes")),
                 (ValueError, dict(outgroup="")),
                 (TypeError, dict(outdir=3)),
+                (ValueError, dict(tree="fast")),
+                (ValueError, dict(replicates=0)),
+                (TypeError, dict(max_trees="5")),
+                (ValueError, dict(seed=-1)),
+                (ValueError, dict(seed=2 ** 64)),
             ]
             for error, keywords in cases:
                 with self.subTest(keywords=keywords):
