@@ -6,6 +6,7 @@
 // recoded, and the statements counted, laid out, reduced, weighed and pooled.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
