@@ -58,6 +58,31 @@ void optionalText(ConvertOptions& o, py::handle value, const char* keyword) {
     else o.*Field = textOf(value, keyword);
 }
 
+// A list of characters as "-chars=" takes it: a str ("1 3-7 .", CHARSET
+// names), or an iterable of numbers and such strs.
+template <std::optional<std::string> ConvertOptions::*Field>
+void characterList(ConvertOptions& o, py::handle value, const char* keyword) {
+    if (value.is_none()) {
+        o.*Field = std::nullopt;
+        return;
+    }
+    std::string list;
+    if (py::isinstance<py::str>(value)) {
+        list = value.cast<std::string>();
+    } else if (py::isinstance<py::iterable>(value)) {
+        for (py::handle item : value) {
+            if (PyBool_Check(item.ptr()) || !(PyLong_Check(item.ptr()) || py::isinstance<py::str>(item))) {
+                throw py::type_error(std::string(keyword) + " must hold character numbers or names");
+            }
+            list += std::string(list.empty() ? "" : " ") + py::str(item).cast<std::string>();
+        }
+    } else {
+        throw py::type_error(std::string(keyword) + " must be a str or a list of characters");
+    }
+    if (list.empty()) throw py::value_error(std::string(keyword) + " must name at least one character");
+    o.*Field = list;
+}
+
 void inputKind(ConvertOptions& o, py::handle value, const char* keyword) {
     using kelvoran::InputType;
     if (value.is_none()) {
@@ -67,7 +92,8 @@ void inputKind(ConvertOptions& o, py::handle value, const char* keyword) {
     o.inputType = choice<InputType>(value, keyword,
                                     {{"ib", InputType::Binary}, {"iint", InputType::Integer},
                                      {"iom", InputType::OrderedMultistate}, {"ium", InputType::UnorderedMultistate},
-                                     {"idna", InputType::DnaRna}, {"ip", InputType::Protein}});
+                                     {"idna", InputType::DnaRna}, {"ip", InputType::Protein},
+                                     {"imixed", InputType::Mixed}});
 }
 
 void outputKind(ConvertOptions& o, py::handle value, const char* keyword) {
@@ -138,6 +164,9 @@ const Keyword kKeywords[] = {
     {"recoded_only", "False", flag<&ConvertOptions::binOutput>},
     {"outgroup", "None", optionalText<&ConvertOptions::outgroupName>},
     {"outdir", "None", optionalText<&ConvertOptions::outputDir>},
+    {"ordered", "None", characterList<&ConvertOptions::orderedCharacters>},
+    {"chars", "None", characterList<&ConvertOptions::keptCharacters>},
+    {"exclude", "None", characterList<&ConvertOptions::excludedCharacters>},
     {"tree", "None", treeSearch},
     {"replicates", "None", number<int, &ConvertOptions::replicates, 1>},
     {"max_trees", "None", number<int, &ConvertOptions::maxTrees, 1>},

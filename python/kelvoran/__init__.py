@@ -8,7 +8,8 @@
 
 Both functions take the program's options as keywords:
 
-    input               None (binary), "ib", "iint", "iom", "ium", "idna" or "ip"
+    input               None (a NEXUS file's DATATYPE, else binary), "ib", "iint",
+                        "iom", "ium", "idna", "ip" or "imixed"
     output              "ob", "om", "odna" or "op"
     formats             files to write, among "phy", "nex", "csv" and "tnt";
                         None: PHYLIP unless another output is asked for
@@ -19,6 +20,10 @@ Both functions take the program's options as keywords:
     recoded_only        -bin: ordered input, only the recoded binary matrix
     outgroup            -outgroup=NAME
     outdir              -outdir=DIR: folder of the output files
+    ordered             -ordered=: the ordered characters of mixed input
+    chars               -chars=: only these characters
+    exclude             -exclude=: not these characters
+                        (a str such as "1 3-7 ." or a list such as [1, "3-7"])
     tree                -tree: True or "auto", "exact", "heuristic"
     replicates          -replicates=N (None: the program's default)
     max_trees           -maxtrees=N (None: the program's default)

@@ -77,6 +77,14 @@ class SameAsTheProgram(unittest.TestCase):
         ("vertebrates.txt", dict(formats=()), []),
         ("vertebrates.txt", dict(tree="exact", max_trees=5, seed=3), ["-tree=exact", "-maxtrees=5", "-seed=3"]),
         ("vertebrates.txt", dict(tree=True, replicates=2, formats=("nex",)), ["-tree", "-replicates=2", "-nex"]),
+        ("vertebrates.txt", dict(exclude="2-4", formats=("nex",), fractional_weights=True),
+         ["-exclude=2-4", "-nex", "-fw"]),
+        ("vertebrates.txt", dict(chars=(1, "5-9"), pool=True), ["-chars=1,5-9", "-pool"]),
+        ("limbs_ordered.txt", dict(input="imixed", ordered=[1, 3], formats=("phy", "csv")),
+         ["-imixed", "-ordered=1,3", "-phy", "-csv"]),
+        ("../tests/fixtures/nexus/dna_lower_symbols.nex", dict(formats=("nex",)), ["-nex"]),
+        ("../tests/fixtures/nexus/mixed.nex", dict(chars="1-2", formats=("nex",)), ["-chars=1-2", "-nex"]),
+        ("../tests/fixtures/nexus/morphobank.nex", dict(exclude=".", unique=True), ["-exclude=.", "-mus"]),
         ("rbcl_fragment.txt", dict(input="idna", output="odna", formats=("nex", "csv")),
          ["-idna", "-odna", "-nex", "-csv"]),
         ("rbcl_fragment.txt", dict(input="idna", output="ob", pool=True, formats="tnt"),
@@ -168,6 +176,8 @@ class SameAsTheProgram(unittest.TestCase):
                 (TypeError, dict(max_trees="5")),
                 (ValueError, dict(seed=-1)),
                 (ValueError, dict(seed=2 ** 64)),
+                (ValueError, dict(chars=[])),
+                (TypeError, dict(exclude=[1.5])),
             ]
             for error, keywords in cases:
                 with self.subTest(keywords=keywords):
