@@ -7,12 +7,17 @@ cd "$(dirname "$0")"
 jobs="$(nproc)"
 
 # What some tests compare against or read our files back with: the NEXUS Class
-# Library (the reference for our NEXUS reader), IQ-TREE and DendroPy. Installed
-# where apt-get can; the tests that need them are skipped where it cannot.
+# Library (the reference for our NEXUS reader), IQ-TREE and DendroPy; and what
+# the Python module is built with (pybind11) and returns (numpy arrays), for
+# Debian's /usr/bin/python3. Installed where apt-get can; the tests that need
+# them are skipped where it cannot.
 missing=()
 [[ -e /usr/include/ncl/ncl.h ]] || missing+=(libncl-dev)
 command -v iqtree2 >/dev/null 2>&1 || missing+=(iqtree)
 /usr/bin/python3 -c "import dendropy" >/dev/null 2>&1 || missing+=(python3-dendropy)
+[[ -e /usr/lib/cmake/pybind11/pybind11Config.cmake ]] || missing+=(pybind11-dev python3-pybind11)
+compgen -G '/usr/include/python3*/Python.h' >/dev/null || missing+=(python3-dev)
+/usr/bin/python3 -c "import numpy" >/dev/null 2>&1 || missing+=(python3-numpy)
 if ((${#missing[@]} > 0)) && command -v apt-get >/dev/null 2>&1; then
     { timeout 600 apt-get install -y -q "${missing[@]}" ||
         { timeout 300 apt-get update -q && timeout 600 apt-get install -y -q "${missing[@]}"; }; } >/dev/null 2>&1 ||

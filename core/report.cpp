@@ -9,7 +9,8 @@ namespace kelvoran {
 
 // Hands every piece written to a report's stream straight on, unbuffered, so
 // the host's own streams decide the buffering as they would for the program.
-class Report::Forwarder : public std::streambuf {
+// Internal to the library, though nested in an exported class.
+class __attribute__((visibility("hidden"))) Report::Forwarder : public std::streambuf {
 public:
     Forwarder(Report& report, Report::Stream stream) : report_(report), stream_(stream) {}
 

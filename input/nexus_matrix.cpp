@@ -54,9 +54,8 @@ enum class CellKind : std::uint8_t { State, Missing, Gap, Polymorphic, Uncertain
 
 class MatrixCellReader {
 public:
-    MatrixCellReader(NexusTokenizer& tokenizer, const NexusMatrixLayout& layout, const CellDecoder& decoder,
-                     std::ostream& err)
-        : tokenizer_(tokenizer), layout_(layout), decoder_(decoder), err_(err) {
+    MatrixCellReader(NexusTokenizer& tokenizer, const NexusMatrixLayout& layout, const CellDecoder& decoder)
+        : tokenizer_(tokenizer), layout_(layout), decoder_(decoder) {
         const std::size_t slots = layout.taxonKeys ? layout.taxonKeys->size() : static_cast<std::size_t>(layout.rowCount);
         rows_.resize(slots);
         names_.resize(slots);
@@ -366,7 +365,6 @@ private:
     NexusTokenizer& tokenizer_;
     const NexusMatrixLayout& layout_;
     const CellDecoder& decoder_;
-    std::ostream& err_;
     std::vector<std::vector<std::int8_t>> rows_;
     std::vector<std::string> names_;
     std::vector<bool> started_;
@@ -381,8 +379,8 @@ private:
 }  // namespace
 
 NexusMatrixCells readNexusMatrixCells(NexusTokenizer& tokenizer, const NexusMatrixLayout& layout,
-                                      const CellDecoder& decoder, std::ostream& err) {
-    return MatrixCellReader(tokenizer, layout, decoder, err).read();
+                                      const CellDecoder& decoder, std::ostream& /* the cells give no warning */) {
+    return MatrixCellReader(tokenizer, layout, decoder).read();
 }
 
 }  // namespace kelvoran

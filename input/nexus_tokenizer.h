@@ -41,7 +41,8 @@ class NexusTokenizer {
 public:
     static constexpr std::size_t kMaxKeptText = 100000;
 
-    NexusTokenizer(TextModeFile& file, std::ostream& err) : file_(file), err_(err) {}
+    // Warnings would go to err; the tokenizer has none to give yet.
+    NexusTokenizer(TextModeFile& file, std::ostream& /* err */) : file_(file) {}
 
     // The next token; an atEnd token once the file is exhausted.
     const NexusToken& next();
@@ -102,7 +103,6 @@ private:
     void append(NexusToken& token, char c) const;
 
     TextModeFile& file_;
-    std::ostream& err_;
     std::string_view chunk_;
     std::size_t position_ = 0;
     // Bytes of the file before chunk_, and the offset where the current line starts.

@@ -4,7 +4,8 @@
 Layers, from the ground up: the public header (include/), core/, then
 input/, statements/, output/ and search/ (each sees core/ and itself only),
 converter/ (the library's driver), cli/ (the program). A file may include
-its own layer and those below it.
+its own layer and those below it. The example programs and the Python module
+use the library as any user would: through the public header only.
 """
 import pathlib
 import re
@@ -20,8 +21,10 @@ ALLOWED = {
 }
 for stage in STAGES:
     ALLOWED[stage] = {"include", "core", stage}
+for user in ("examples", "python"):
+    ALLOWED[user] = {"include"}
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 
 
 def layer_of_include(path: str) -> str:

@@ -1,0 +1,254 @@
+// The source matrix of a run, as the statement stages take it: read, its
+// characters chosen ("-chars=", "-exclude=", the file's exclusions), and its
+// input kind settled (given, or from a NEXUS file's DATATYPE).
+#include <algorithm>
+
+#include "converter/option_rules.h"
+#include "converter/statement_chain.h"
+#include "core/character_list.h"
+#include "core/report.h"
+#include "statements/ordered_recoding.h"
+
+namespace kelvoran {
+namespace {
+
+// Which characters of the matrix read take part: "-chars=" first, then
+// "-exclude=" and the file's own exclusions. Empty when all do.
+std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
+    const std::int64_t count = source.matrix.characterCount;
+    const CharacterSetLookup sets = [&](std::string_view name) -> const std::vector<bool>* {
+        if (!source.nexus) return nullptr;
+        const auto found = source.nexus->characterSets.find(characterSetKey(name));
+        return found == source.nexus->characterSets.end() ? nullptr : &found->second;
+    };
+    auto resolveOption = [&](const std::string& option, const std::string& text) {
+        const ParsedCharacterList parsed = parseCharacterList(text);
+        if (!parsed.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + parsed.problem);
+        ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, sets);
+        if (!resolved.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + resolved.problem);
+        return resolved.chosen;
+    };
+    std::vector<bool> excluded(static_cast<std::size_t>(count), false);
+    bool any = false;
+    if (o.keptCharacters) {
+        const std::vector<bool> kept = resolveOption("-chars=", *o.keptCharacters);
+        for (std::size_t c = 0; c < kept.size(); ++c) {
+            if (!kept[c]) excluded[c] = any = true;
+        }
+    }
+    if (o.excludedCharacters) {
+        const std::vector<bool> dropped = resolveOption("-exclude=", *o.excludedCharacters);
+        for (std::size_t c = 0; c < dropped.size(); ++c) {
+            if (dropped[c]) excluded[c] = any = true;
+        }
+    }
+    if (source.nexus) {
+        for (std::size_t c = 0; c < source.nexus->excluded.size(); ++c) {
+            if (source.nexus->excluded[c]) excluded[c] = any = true;
+        }
+    }
+    if (!any) excluded.clear();
+    return excluded;
+}
+
+// The matrix without its excluded characters, and the kept ones' numbers.
+CharacterNumbering dropCharacters(Matrix& m, const std::vector<bool>& excluded) {
+    CharacterNumbering numbering;
+    numbering.sourceCount = static_cast<std::size_t>(m.characterCount);
+    for (std::size_t c = 0; c < excluded.size(); ++c) {
+        if (!excluded[c]) numbering.sourceOfColumn.push_back(static_cast<std::int32_t>(c));
+    }
+    for (std::vector<std::int8_t>& row : m.rows) {
+        std::size_t kept = 0;
+        for (std::int32_t c : numbering.sourceOfColumn) row[kept++] = row[static_cast<std::size_t>(c)];
+        row.resize(kept);
+        row.shrink_to_fit();
+    }
+    m.characterCount = static_cast<std::int32_t>(numbering.sourceOfColumn.size());
+    return numbering;
+}
+
+std::string_view datatypeName(NexusDatatype datatype) {
+    switch (datatype) {
+        case NexusDatatype::Standard: return "STANDARD";
+        case NexusDatatype::Dna: return "DNA";
+        case NexusDatatype::Rna: return "RNA";
+        case NexusDatatype::Nucleotide: return "NUCLEOTIDE";
+        case NexusDatatype::Protein: return "PROTEIN";
+    }
+    return "";
+}
+
+bool molecular(NexusDatatype datatype) { return datatype != NexusDatatype::Standard; }
+
+// The datatype of the characters kept, or the -12 naming the parts of a
+// MIXED matrix whose kept characters are of more than one.
+NexusDatatype keptDatatype(const NexusCharacterInfo& info, const CharacterNumbering& numbering) {
+    if (!info.mixed) return info.datatypes.front();
+    auto kindOf = [](NexusDatatype d) { return d == NexusDatatype::Rna || d == NexusDatatype::Nucleotide ? NexusDatatype::Dna : d; };
+    std::optional<NexusDatatype> single;
+    bool several = false;
+    const std::size_t kept = numbering.columns() ? numbering.sourceOfColumn.size() : info.datatypes.size();
+    for (std::size_t k = 0; k < kept; ++k) {
+        const std::size_t c = numbering.columns() ? static_cast<std::size_t>(numbering.sourceOfColumn[k]) : k;
+        const NexusDatatype d = kindOf(info.datatypes[c]);
+        if (single && *single != d) several = true;
+        if (!single) single = d;
+    }
+    if (!several && single) return *single;
+    // Name each part by its runs of characters in the whole matrix.
+    std::string message = "Cannot read NEXUS file: the matrix is MIXED (";
+    std::size_t c = 0;
+    bool first = true;
+    while (c < info.datatypes.size()) {
+        std::size_t end = c;
+        while (end + 1 < info.datatypes.size() && info.datatypes[end + 1] == info.datatypes[c]) ++end;
+        if (!first) message += ", ";
+        first = false;
+        message.append(datatypeName(info.datatypes[c])).append(":").append(std::to_string(c + 1));
+        if (end > c) message.append("-").append(std::to_string(end + 1));
+        c = end + 1;
+    }
+    message += "); choose the characters of one kind with -chars= or give an input kind";
+    fail(exit_code::kCannotReadNexus, message);
+}
+
+std::string_view kindOption(InputType kind) {
+    switch (kind) {
+        case InputType::Binary: return "-ib";
+        case InputType::Integer: return "-iint";
+        case InputType::OrderedMultistate: return "-iom";
+        case InputType::UnorderedMultistate: return "-ium";
+        case InputType::DnaRna: return "-idna";
+        case InputType::Protein: return "-ip";
+        case InputType::Mixed: return "-imixed";
+    }
+    return "";
+}
+
+// The kind a NEXUS file's own DATATYPE gives to the characters kept.
+InputType kindOfFile(const SourceMatrix& source, const CharacterNumbering& numbering) {
+    const NexusCharacterInfo& info = *source.nexus;
+    const NexusDatatype datatype = keptDatatype(info, numbering);
+    if (datatype == NexusDatatype::Protein) return InputType::Protein;
+    if (molecular(datatype)) return InputType::DnaRna;
+    if (info.zeroOneFirst) {
+        bool zeroOne = true;
+        for (const std::vector<std::int8_t>& row : source.matrix.rows) {
+            for (std::int8_t state : row) zeroOne = zeroOne && state <= 1;
+        }
+        if (zeroOne) return InputType::Binary;
+    }
+    return InputType::Mixed;
+}
+
+// An explicit kind that the file's DATATYPE contradicts.
+void warnIfKindContradictsFile(InputType kind, const NexusCharacterInfo& info, Report& report) {
+    if (info.mixed) return;
+    const NexusDatatype datatype = info.datatypes.front();
+    bool contradicts;
+    switch (kind) {
+        case InputType::DnaRna: contradicts = datatype == NexusDatatype::Standard || datatype == NexusDatatype::Protein; break;
+        case InputType::Protein: contradicts = datatype != NexusDatatype::Protein; break;
+        default: contradicts = molecular(datatype); break;
+    }
+    if (contradicts) {
+        report.err() << "Warning: input kind " << kindOption(kind) << " given for a file of DATATYPE="
+                     << datatypeName(datatype) << std::endl;
+    }
+}
+
+// Which characters are ordered, for mixed input: "-ordered=", else the file.
+std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix& source, const Matrix& kept,
+                                    const CharacterNumbering& numbering) {
+    std::vector<bool> bySource;
+    const std::int64_t count = static_cast<std::int64_t>(numbering.columns() ? numbering.sourceCount
+                                                                             : static_cast<std::size_t>(kept.characterCount));
+    if (o.orderedCharacters) {
+        const CharacterSetLookup sets = [&](std::string_view name) -> const std::vector<bool>* {
+            if (!source.nexus) return nullptr;
+            const auto found = source.nexus->characterSets.find(characterSetKey(name));
+            return found == source.nexus->characterSets.end() ? nullptr : &found->second;
+        };
+        const ParsedCharacterList parsed = parseCharacterList(*o.orderedCharacters);
+        if (!parsed.problem.empty()) {
+            fail(exit_code::kUnsupportedOption, "-ordered=" + *o.orderedCharacters + ": " + parsed.problem);
+        }
+        ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, sets);
+        if (!resolved.problem.empty()) {
+            fail(exit_code::kUnsupportedOption, "-ordered=" + *o.orderedCharacters + ": " + resolved.problem);
+        }
+        bySource = std::move(resolved.chosen);
+    } else if (source.nexus) {
+        if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadNexus, source.nexus->typeProblem);
+        bySource = source.nexus->ordered;
+    } else {
+        bySource.assign(static_cast<std::size_t>(count), false);
+    }
+    std::vector<bool> ordered(static_cast<std::size_t>(kept.characterCount));
+    for (std::size_t k = 0; k < ordered.size(); ++k) {
+        const std::size_t c = numbering.columns() ? static_cast<std::size_t>(numbering.sourceOfColumn[k]) : k;
+        ordered[k] = bySource[c];
+    }
+    return ordered;
+}
+
+}  // namespace
+
+PreparedSource prepareSource(Run& run) {
+    ConvertOptions& o = run.options;
+    std::ostream& out = run.report.out();
+    out << "Source file: " << o.inputPath << std::endl;
+    const InputType givenKind =
+        o.inputType ? *o.inputType : (o.orderedCharacters ? InputType::Mixed : InputType::Binary);
+    const bool kindGiven = o.inputType.has_value() || o.orderedCharacters.has_value();
+    PreparedSource prepared{readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven}, run.report),
+                            givenKind, {}, {}};
+    SourceMatrix& source = prepared.source;
+    Matrix& m = source.matrix;
+    CharacterNumbering& numbering = prepared.numbering;
+    const std::vector<bool> excluded = excludedCharacters(o, source);
+    std::size_t excludedCount = 0;
+    if (!excluded.empty()) {
+        numbering = dropCharacters(m, excluded);
+        excludedCount = numbering.sourceCount - numbering.sourceOfColumn.size();
+    }
+    out << "Source matrix dimensions: characters: " << m.characterCount << ", taxa: " << m.taxonCount() << std::endl;
+    if (excludedCount > 0) out << "Characters excluded: " << excludedCount << std::endl;
+    run.summary.sourceCharacters = m.characterCount;
+    run.summary.taxa = m.taxonCount();
+
+    InputType& kind = prepared.kind;
+    if (!kindGiven && source.nexus) {
+        kind = kindOfFile(source, numbering);
+        out << "Input kind from the file: " << kindOption(kind) << std::endl;
+    } else if (o.inputType && source.nexus) {
+        warnIfKindContradictsFile(*o.inputType, *source.nexus, run.report);
+    }
+    std::vector<bool>& ordered = prepared.ordered;
+    if (kind == InputType::Mixed) {
+        ordered = orderedCharacters(o, source, m, numbering);
+        const std::vector<std::int8_t> highest = highestStates(m);
+        std::int64_t orderedCount = 0;
+        std::int64_t recodedCount = 0;
+        for (std::size_t c = 0; c < ordered.size(); ++c) {
+            if (!ordered[c]) continue;
+            ++orderedCount;
+            recodedCount += highest[c];
+        }
+        out << "Ordered characters: " << orderedCount << ", recoded into " << recodedCount << " binary characters"
+            << std::endl;
+    }
+    const bool anyOrdered = std::find(ordered.begin(), ordered.end(), true) != ordered.end();
+    const bool checkedBefore = o.inputType.has_value() || !source.nexus;
+    o.inputType = kind;
+    if (!checkedBefore || kind == InputType::Mixed) {
+        // The rules that depend on the kind, now that it is known.
+        const Status status = checkKind(o, anyOrdered, run.report);
+        if (!status.ok()) fail(status.code, status.message);
+    }
+    run.checkCancelled();
+    return prepared;
+}
+
+}  // namespace kelvoran

@@ -1,0 +1,314 @@
+// kelvoran._kelvoran: the library for Python. The package's __init__.py turns
+// what these functions return into its result objects and its Error.
+//
+// Every keyword of kelvoran.convert and kelvoran.statements is one row of
+// kKeywords: its name, its default (a Python expression) and how it sets
+// ConvertOptions.
+#include <pybind11/eval.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <kelvoran/kelvoran.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+using kelvoran::ConvertOptions;
+
+namespace {
+
+std::string textOf(py::handle value, const char* keyword) {
+    // Paths may be str or os.PathLike; bytes paths are not taken.
+    py::object text = py::module_::import("os").attr("fspath")(value);
+    if (!py::isinstance<py::str>(text)) throw py::type_error(std::string(keyword) + " must be a str or path");
+    std::string result = text.cast<std::string>();
+    if (result.empty()) throw py::value_error(std::string(keyword) + " must not be empty");
+    if (result.find('\0') != std::string::npos) throw py::value_error(std::string(keyword) + " holds a NUL character");
+    return result;
+}
+
+template <typename Value>
+Value choice(py::handle value, const char* keyword, std::initializer_list<std::pair<const char*, Value>> names) {
+    std::string known;
+    if (py::isinstance<py::str>(value)) {
+        const std::string name = value.cast<std::string>();
+        for (const auto& [candidate, result] : names) {
+            if (name == candidate) return result;
+        }
+    }
+    for (const auto& entry : names) known += std::string(known.empty() ? "" : ", ") + '"' + entry.first + '"';
+    throw py::value_error(std::string(keyword) + " must be one of " + known + ", not " + py::repr(value).cast<std::string>());
+}
+
+template <bool ConvertOptions::*Field>
+void flag(ConvertOptions& o, py::handle value, const char* keyword) {
+    if (!PyBool_Check(value.ptr())) throw py::type_error(std::string(keyword) + " must be True or False");
+    o.*Field = value.ptr() == Py_True;
+}
+
+template <std::optional<std::string> ConvertOptions::*Field>
+void optionalText(ConvertOptions& o, py::handle value, const char* keyword) {
+    if (value.is_none()) o.*Field = std::nullopt;
+    else o.*Field = textOf(value, keyword);
+}
+
+// A list of characters as "-chars=" takes it: a str ("1 3-7 .", CHARSET
+// names), or an iterable of numbers and such strs.
+template <std::optional<std::string> ConvertOptions::*Field>
+void characterList(ConvertOptions& o, py::handle value, const char* keyword) {
+    if (value.is_none()) {
+        o.*Field = std::nullopt;
+        return;
+    }
+    std::string list;
+    if (py::isinstance<py::str>(value)) {
+        list = value.cast<std::string>();
+    } else if (py::isinstance<py::iterable>(value)) {
+        for (py::handle item : value) {
+            if (PyBool_Check(item.ptr()) || !(PyLong_Check(item.ptr()) || py::isinstance<py::str>(item))) {
+                throw py::type_error(std::string(keyword) + " must hold character numbers or names");
+            }
+            list += std::string(list.empty() ? "" : " ") + py::str(item).cast<std::string>();
+        }
+    } else {
+        throw py::type_error(std::string(keyword) + " must be a str or a list of characters");
+    }
+    if (list.empty()) throw py::value_error(std::string(keyword) + " must name at least one character");
+    o.*Field = list;
+}
+
+void inputKind(ConvertOptions& o, py::handle value, const char* keyword) {
+    using kelvoran::InputType;
+    if (value.is_none()) {
+        o.inputType = std::nullopt;
+        return;
+    }
+    o.inputType = choice<InputType>(value, keyword,
+                                    {{"ib", InputType::Binary}, {"iint", InputType::Integer},
+                                     {"iom", InputType::OrderedMultistate}, {"ium", InputType::UnorderedMultistate},
+                                     {"idna", InputType::DnaRna}, {"ip", InputType::Protein},
+                                     {"imixed", InputType::Mixed}});
+}
+
+void outputKind(ConvertOptions& o, py::handle value, const char* keyword) {
+    using kelvoran::OutputType;
+    o.outputType = choice<OutputType>(
+        value, keyword,
+        {{"ob", OutputType::Binary}, {"om", OutputType::Multistate}, {"odna", OutputType::DnaRna}, {"op", OutputType::Protein}});
+}
+
+// Whole numbers: None keeps the library's default.
+template <typename Number, Number ConvertOptions::*Field, int Least>
+void number(ConvertOptions& o, py::handle value, const char* keyword) {
+    if (value.is_none()) return;
+    if (PyBool_Check(value.ptr()) || !PyLong_Check(value.ptr())) {
+        throw py::type_error(std::string(keyword) + " must be an int");
+    }
+    const py::int_ given = py::reinterpret_borrow<py::int_>(value);
+    if (given < py::int_(Least)) throw py::value_error(std::string(keyword) + " must be at least " + std::to_string(Least));
+    try {
+        o.*Field = given.cast<Number>();
+    } catch (const py::cast_error&) {
+        throw py::value_error(std::string(keyword) + " is too large");
+    }
+}
+
+void treeSearch(ConvertOptions& o, py::handle value, const char* keyword) {
+    using kelvoran::TreeSearch;
+    if (value.is_none() || value.ptr() == Py_False) o.tree = TreeSearch::Off;
+    else if (value.ptr() == Py_True) o.tree = TreeSearch::Automatic;
+    else {
+        o.tree = choice<TreeSearch>(value, keyword,
+                                    {{"auto", TreeSearch::Automatic}, {"exact", TreeSearch::Exact},
+                                     {"heuristic", TreeSearch::Heuristic}});
+    }
+}
+
+// None, as no format option on the command line: PHYLIP unless another
+// output is asked for.
+void formats(ConvertOptions& o, py::handle value, const char* keyword) {
+    using kelvoran::OutputFormat;
+    o.outputs.fill(false);
+    if (value.is_none()) return;
+    // A single name is taken as one format, not as its letters.
+    const py::tuple names = py::isinstance<py::str>(value) ? py::make_tuple(value)
+                                                          : py::tuple(py::reinterpret_borrow<py::object>(value));
+    for (py::handle name : names) {
+        o.setWrites(choice<OutputFormat>(name, keyword,
+                                         {{"phy", OutputFormat::Phylip}, {"nex", OutputFormat::Nexus},
+                                          {"csv", OutputFormat::Csv}, {"tnt", OutputFormat::Tnt}}),
+                    true);
+    }
+}
+
+struct Keyword {
+    const char* name;
+    const char* defaultValue;  // a Python expression
+    void (*apply)(ConvertOptions&, py::handle, const char*);
+};
+
+const Keyword kKeywords[] = {
+    {"input", "None", inputKind},
+    {"output", "'ob'", outputKind},
+    {"formats", "None", formats},
+    {"unique", "False", flag<&ConvertOptions::uniquePerStatement>},
+    {"fractional_weights", "False", flag<&ConvertOptions::fractionalWeights>},
+    {"out_row", "False", flag<&ConvertOptions::outRow>},
+    {"pool", "False", flag<&ConvertOptions::pool>},
+    {"recoded_only", "False", flag<&ConvertOptions::binOutput>},
+    {"outgroup", "None", optionalText<&ConvertOptions::outgroupName>},
+    {"outdir", "None", optionalText<&ConvertOptions::outputDir>},
+    {"ordered", "None", characterList<&ConvertOptions::orderedCharacters>},
+    {"chars", "None", characterList<&ConvertOptions::keptCharacters>},
+    {"exclude", "None", characterList<&ConvertOptions::excludedCharacters>},
+    {"tree", "None", treeSearch},
+    {"replicates", "None", number<int, &ConvertOptions::replicates, 1>},
+    {"max_trees", "None", number<int, &ConvertOptions::maxTrees, 1>},
+    {"seed", "None", number<std::uint64_t, &ConvertOptions::seed, 0>},
+};
+
+ConvertOptions optionsOf(const char* function, py::handle path, const py::dict& keywords) {
+    for (auto item : keywords) {
+        const std::string name = py::str(item.first);
+        bool known = false;
+        for (const Keyword& keyword : kKeywords) known = known || name == keyword.name;
+        if (!known) throw py::type_error(std::string(function) + "() got an unexpected keyword argument '" + name + "'");
+    }
+    ConvertOptions options;
+    options.inputPath = textOf(path, "path");
+    for (const Keyword& keyword : kKeywords) {
+        const py::object value = keywords.contains(keyword.name) ? py::object(keywords[keyword.name])
+                                                                  : py::eval(keyword.defaultValue);
+        keyword.apply(options, value, keyword.name);
+    }
+    return options;
+}
+
+// Keeps what a run reports, apart by stream, for the result.
+class CollectedReport : public kelvoran::Report {
+public:
+    void write(Stream stream, std::string_view text) override {
+        (stream == Stream::Out ? out_ : err_).append(text);
+    }
+    py::list outLines() const { return linesOf(out_); }
+    py::list errLines() const { return linesOf(err_); }
+
+private:
+    static py::list linesOf(const std::string& text) {
+        py::list lines;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            lines.append(py::str(text.data() + start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    std::string out_, err_;
+};
+
+// Runs work on a thread of its own, without the GIL, while this thread takes
+// the GIL now and then to let Python run its signal handlers. A handler that
+// raises (Ctrl-C: KeyboardInterrupt) cancels the run; its exception is raised
+// once the run has ended and removed the file it was writing. No signal
+// handler is installed: Python's own stay in place.
+template <typename Work>
+kelvoran::Status runCancellable(std::atomic<bool>& cancel, Work work) {
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    bool interrupted = false;
+    std::future<kelvoran::Status> running;
+    {
+        py::gil_scoped_release released;
+        running = std::async(std::launch::async, std::move(work));
+        while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (interrupted) continue;
+            py::gil_scoped_acquire held;
+            if (PyErr_CheckSignals() != 0) {
+                interrupted = true;
+                cancel.store(true);
+            }
+        }
+    }
+    if (interrupted) throw py::error_already_set();
+    return running.get();
+}
+
+py::dict outcome(const kelvoran::Status& status, const CollectedReport& report) {
+    py::dict result;
+    result["code"] = status.code;
+    result["message"] = status.message;
+    result["stdout"] = report.outLines();
+    result["stderr"] = report.errLines();
+    return result;
+}
+
+py::dict convertFile(py::handle path, const py::dict& keywords) {
+    ConvertOptions options = optionsOf("convert", path, keywords);
+    std::atomic<bool> cancel{false};
+    options.cancel = &cancel;
+    CollectedReport report;
+    kelvoran::ConversionSummary summary;
+    const kelvoran::Status status = runCancellable(cancel, [&] {
+        kelvoran::Status checked = kelvoran::checkOptions(options, report);
+        return checked.ok() ? kelvoran::convert(options, report, &summary) : checked;
+    });
+    py::dict result = outcome(status, report);
+    if (status.ok()) {
+        result["files"] = summary.files;
+        result["source_characters"] = summary.sourceCharacters;
+        result["taxa"] = summary.taxa;
+        result["statement_columns"] = summary.statementColumns;
+        result["pooled_columns"] = summary.pooledColumns < 0 ? py::object(py::none()) : py::int_(summary.pooledColumns);
+    }
+    return result;
+}
+
+// A numpy array that takes over the vector's memory.
+template <typename T>
+py::array_t<T> arrayOf(std::vector<T>&& values) {
+    if (values.empty()) return py::array_t<T>(0);
+    auto* held = new std::vector<T>(std::move(values));
+    py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>(static_cast<py::ssize_t>(held->size()), held->data(), owner);
+}
+
+py::dict listStatements(py::handle path, const py::dict& keywords) {
+    ConvertOptions options = optionsOf("statements", path, keywords);
+    std::atomic<bool> cancel{false};
+    options.cancel = &cancel;
+    CollectedReport report;
+    kelvoran::StatementTable table;
+    const kelvoran::Status status = runCancellable(cancel, [&] {
+        kelvoran::Status checked = kelvoran::checkOptions(options, report);
+        return checked.ok() ? kelvoran::listStatements(options, report, table) : checked;
+    });
+    py::dict result = outcome(status, report);
+    if (status.ok()) {
+        result["taxon_names"] = table.taxonNames;
+        result["pair_first"] = arrayOf(std::move(table.pairFirst));
+        result["pair_second"] = arrayOf(std::move(table.pairSecond));
+        result["third"] = arrayOf(std::move(table.third));
+        result["character"] = arrayOf(std::move(table.sourceCharacter));
+        result["weight"] = arrayOf(std::move(table.weight));
+    }
+    return result;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_kelvoran, module) {
+    module.doc() = "The kelvoran library; use the kelvoran package.";
+    py::list keywords;
+    for (const Keyword& keyword : kKeywords) keywords.append(py::make_tuple(keyword.name, py::eval(keyword.defaultValue)));
+    module.attr("KEYWORDS") = keywords;
+    module.attr("VERSION") = std::string(kelvoran::version());
+    module.def("convert", &convertFile, py::arg("path"), py::arg("keywords"));
+    module.def("statements", &listStatements, py::arg("path"), py::arg("keywords"));
+}
