@@ -3,6 +3,8 @@
 
 #include "converter/output_paths.h"
 #include "converter/statement_chain.h"
+#include "converter/tree_stage.h"
+#include "output/tree_files.h"
 #include "core/report.h"
 #include "output/output_names.h"
 #include "output/output_stage.h"
@@ -26,7 +28,10 @@ std::vector<OutputFormat> filesToWrite(const ConvertOptions& o) {
 
 // The source matrix's statements, from counting them to the written files.
 // basePath: the output files' names without suffix.
-void convertStatements(Run& run, const std::string& basePath, const StatementInput& input, bool exactSources = true) {
+// treeNames: the taxon names as read, for the trees (the second run of
+// ordered input holds them as the recoded file writes them).
+void convertStatements(Run& run, const std::string& basePath, const StatementInput& input, bool exactSources = true,
+                       const std::vector<std::string>* treeNames = nullptr) {
     const ConvertOptions& o = run.options;
     Report& report = run.report;
     const Matrix& m = input.matrix;
@@ -35,6 +40,13 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
         buildStatements(run, input, exactSources, StatementUse::WriteFiles, [&](std::int64_t columnCount) {
             outputStage.emplace(filesToWrite(o), columnCount, false, o.cancel);
         });
+    std::optional<TreeFiles> treeFiles;
+    if (o.tree != TreeSearch::Off) {
+        const std::vector<std::string>& names = treeNames != nullptr ? *treeNames : m.names;
+        treeFiles = searchTrees(TreeSearchInput{input, built.columns, built.reduction.keepsAll() ? nullptr : &built.reduction.kept,
+                                                built.characterWeights ? &*built.characterWeights : nullptr, names},
+                                o, report, run.summary);
+    }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
         report.err() << "Warning: CSV output is not written with -mus" << std::endl;
     }
@@ -62,6 +74,10 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
     const std::vector<std::string> written = outputStage->writeAll(
         basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, built.writtenStates}, report);
     run.summary.files.insert(run.summary.files.end(), written.begin(), written.end());
+    if (treeFiles) {
+        const std::vector<std::string> trees = writeTreeFiles(basePath, *treeFiles, report, o.cancel);
+        run.summary.files.insert(run.summary.files.end(), trees.begin(), trees.end());
+    }
 }
 
 // Ordered input: recoded into binary characters, written to the ".bin" file,
@@ -84,13 +100,14 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
 
     const std::size_t orderedCharacters =
         numbering.columns() != nullptr ? numbering.sourceCount : static_cast<std::size_t>(ordered.characterCount);
+    std::vector<std::string> namesAsRead = std::move(ordered.names);
     ordered = Matrix();  // the second run needs only the recoded matrix
 
     out << "Source file: " << binPath << std::endl;
     out << "Source matrix dimensions: characters: " << recoded.binary.characterCount
         << ", taxa: " << recoded.binary.taxonCount() << std::endl;
     convertStatements(run, binPath, StatementInput{recoded.binary, true, &recoded.sourceColumn, orderedCharacters},
-                      false);
+                      false, &namesAsRead);
     out << "Done." << std::endl;
 }
 
@@ -101,6 +118,7 @@ Status convert(const ConvertOptions& options, Report& report, ConversionSummary*
     const Status status = runGuarded([&] {
         PreparedSource prepared = prepareSource(run);
         Matrix& m = prepared.source.matrix;
+        checkTreeSearchSize(run.options, m.taxonCount());
         const std::string basePath = outputBasePath(run.options);
         if (prepared.kind == InputType::OrderedMultistate) {
             convertOrdered(run, basePath, std::move(m), prepared.numbering);

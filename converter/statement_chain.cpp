@@ -104,7 +104,8 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
     // the weights step reports them, so its notice waits.
     const bool weightsWanted =
         o.fractionalWeights &&
-        (!writing || o.writes(OutputFormat::Nexus) || o.pool || o.writes(OutputFormat::Tnt));
+        (!writing || o.writes(OutputFormat::Nexus) || o.pool || o.writes(OutputFormat::Tnt) ||
+         o.tree != TreeSearch::Off);
     std::ostringstream weightsNotice;
     if (weightsWanted) {
         built.characterWeights =

@@ -36,6 +36,11 @@ def check(condition, message):
         sys.exit(1)
 
 
+def biopython_labels(path):
+    from Bio import Phylo
+    return [sorted(leaf.name for leaf in tree.get_terminals()) for tree in Phylo.parse(path, "newick")]
+
+
 def dendropy_labels(path):
     import dendropy
     labels = []
@@ -48,28 +53,17 @@ def ape_labels(path):
     script = ("library(ape); t <- read.tree('%s'); if (inherits(t, 'phylo')) t <- list(t); "
               "for (x in t) cat(paste(sort(x$tip.label), collapse='\\t'), '\\n', sep='')") % path
     out = subprocess.run(["Rscript", "-e", script], check=True, capture_output=True, text=True).stdout
-    return [sorted(line.split("\t")) for line in out.splitlines() if line]
+    # ape keeps the quotes of a quoted label: the name is inside them.
+    return [sorted(label[1:-1] if label.startswith("'") and label.endswith("'") else label
+                   for label in line.split("\t")) for line in out.splitlines() if line]
 
 
-def main():
-    kelvoran = sys.argv[1]
-    readers = []
-    try:
-        import dendropy  # noqa: F401
-        readers.append(("DendroPy", dendropy_labels))
-    except ImportError:
-        pass
-    if shutil.which("Rscript") and subprocess.run(["Rscript", "-e", "library(ape)"], capture_output=True).returncode == 0:
-        readers.append(("ape", ape_labels))
-    if not readers:
-        print("neither DendroPy nor R's ape is installed: skipped")
-        return 77
-
+def check_names(kelvoran, names, readers):
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "m.nex"), "w") as nexus:
             nexus.write("#NEXUS\nbegin data;\ndimensions ntax=%d nchar=9;\nformat symbols=\"01\";\nmatrix\n"
-                        % len(NAMES))
-            for name, row in zip(NAMES, MATRIX):
+                        % len(names))
+            for name, row in zip(names, MATRIX):
                 nexus.write("'%s' %s\n" % (name.replace("'", "''"), row.replace(",", "")))
             nexus.write(";\nend;\n")
         for method in ("exact", "heuristic"):
@@ -83,12 +77,41 @@ def main():
                 lines = [line.rstrip("\r\n") for line in trees if line.strip()]
             check(lines, f"{method}: no tree written")
             for line in lines:
-                score = score_rooted(read_newick(line), None, NAMES, statements)
+                score = score_rooted(read_newick(line), None, names, statements)
                 check(abs(score - reported) < 1e-9, f"{method}: tree {line} scores {score}, reported {reported}")
             for reader, labels_of in readers:
                 for suffix in (".tre", ".con.tre"):
                     for labels in labels_of(os.path.join(folder, "m.nex" + suffix)):
-                        check(labels == sorted(NAMES), f"{reader} read {suffix} as {labels}")
+                        check(labels == sorted(names), f"{reader} read {suffix} as {labels}")
+
+
+def main():
+    kelvoran = sys.argv[1]
+    readers = []
+    try:
+        import dendropy  # noqa: F401
+        readers.append(("DendroPy", dendropy_labels))
+    except ImportError:
+        pass
+    try:
+        import Bio.Phylo  # noqa: F401
+        readers.append(("Biopython", biopython_labels))
+    except ImportError:
+        pass
+    if shutil.which("Rscript") and subprocess.run(["Rscript", "-e", "library(ape)"], capture_output=True).returncode == 0:
+        readers.append(("ape", ape_labels))
+    if not readers:
+        print("neither DendroPy nor R's ape is installed: skipped")
+        return 77
+
+    # ape and Biopython do not undo a quote written twice inside a quoted
+    # label ('O''Brien'): a name with a quote is read back by DendroPy alone.
+    quote = NAMES.index("O'Brien's ape")
+    without_quote = NAMES[:quote] + ["Hylobates"] + NAMES[quote + 1:]
+    for names in (without_quote, NAMES):
+        chosen = [r for r in readers if names is without_quote or r[0] == "DendroPy"]
+        if chosen:
+            check_names(kelvoran, names, chosen)
     print("trees read back by " + ", ".join(reader for reader, _ in readers))
     return 0
 

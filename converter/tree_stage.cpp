@@ -1,0 +1,165 @@
+#include "converter/tree_stage.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "core/failure.h"
+#include "search/newick.h"
+#include "search/search.h"
+#include "statements/statement_walk.h"
+
+namespace kelvoran {
+namespace {
+
+bool searchesExactly(const ConvertOptions& options, int taxonCount) {
+    return options.tree == TreeSearch::Exact ||
+           (options.tree == TreeSearch::Automatic && taxonCount <= kLargestAutomaticExact);
+}
+
+// Calls visit(statement, sourceCharacter, weight) for every statement column
+// the run writes, in column order.
+template <typename Visit>
+void forEachWrittenStatement(const TreeSearchInput& search, Visit&& visit) {
+    StatementWalk walk(search.input.matrix, search.columns.plan);
+    for (const CharacterLayout& layout : search.columns.plan.characters) {
+        const std::int32_t source = search.input.sourceColumn != nullptr
+                                        ? (*search.input.sourceColumn)[static_cast<std::size_t>(layout.character)]
+                                        : layout.character;
+        // The weights are per column of the matrix converted.
+        const double weight = search.characterWeights != nullptr
+                                  ? (*search.characterWeights)[static_cast<std::size_t>(layout.character)]
+                                  : 1.0;
+        std::int64_t column = layout.firstColumn;
+        walk.forEach(layout, [&](const Statement& s) {
+            if (search.kept == nullptr || search.kept->selected(column)) visit(s, source, weight);
+            ++column;
+        });
+    }
+}
+
+std::string weightText(double value, bool fractional) {
+    char text[32];
+    if (fractional) {
+        std::snprintf(text, sizeof text, "%.6g", value);
+    } else {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(value)));
+    }
+    return text;
+}
+
+// Clusters of the consensus other than single taxa and the whole set.
+std::size_t informativeClusters(const Tree& tree) {
+    std::size_t count = 0;
+    for (const auto& cluster : tree.clusters()) {
+        if (cluster.size() >= 2 && static_cast<int>(cluster.size()) < tree.taxonCount()) ++count;
+    }
+    return count;
+}
+
+// A progress line on a terminal, erased when done.
+class SearchProgress {
+public:
+    explicit SearchProgress(Report& report) : report_(report), shown_(report.errIsTerminal()) {}
+    ~SearchProgress() { erase(); }
+    void show(double done) {
+        if (!shown_) return;
+        char line[64];
+        std::snprintf(line, sizeof line, "\rSearching trees: %3.0f%% ", 100 * done);
+        report_.err() << line << std::flush;
+        drawn_ = true;
+    }
+    void erase() {
+        if (drawn_) report_.err() << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+
+private:
+    Report& report_;
+    bool shown_;
+    bool drawn_ = false;
+};
+
+}  // namespace
+
+void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
+    if (options.tree == TreeSearch::Exact && taxonCount > kLargestExact) {
+        fail(exit_code::kRunError, "Error: exact tree search holds at most 24 taxa");
+    }
+}
+
+TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
+                      ConversionSummary& summary) {
+    const int taxonCount = search.input.matrix.taxonCount();
+    std::ostream& out = report.out();
+    const bool exact = searchesExactly(options, taxonCount);
+    if (exact) {
+        out << "Searching trees (exact)..." << std::endl;
+    } else {
+        out << "Searching trees (heuristic, " << options.replicates << " replicates)..." << std::endl;
+    }
+
+    std::vector<WeightedStatement> statements;
+    forEachWrittenStatement(search, [&](const Statement& s, std::int32_t, double weight) {
+        statements.push_back(WeightedStatement{s.first, s.second, s.third, weight});
+    });
+
+    SearchSettings settings;
+    settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
+    settings.replicates = options.replicates;
+    settings.maxTrees = options.maxTrees;
+    settings.seed = options.seed;
+    settings.cancel = options.cancel;
+    SearchProgress progress(report);
+    settings.progress = [&](double done) { progress.show(done); };
+    auto outcome = kelvoran::searchTrees(taxonCount, std::move(statements), settings);
+    progress.erase();
+    if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
+    const SearchResult& result = std::get<SearchResult>(outcome);
+    throwIfCancelled(options.cancel);
+    if (result.cancelled) fail(exit_code::kCancelled, "Conversion cancelled");
+
+    const bool fractional = options.fractionalWeights && search.characterWeights != nullptr;
+    char fit[32];
+    std::snprintf(fit, sizeof fit, "%.4f", result.fit());
+    out << "Best score: " << weightText(result.score, fractional) << " of " << weightText(result.total, fractional)
+        << " (fit " << fit << ")" << std::endl;
+    if (result.exact) {
+        out << "Optimal trees: " << formatCount(result.optimalTreeCount) << std::endl;
+    } else {
+        out << "Best trees found: " << result.treesFound << std::endl;
+    }
+    out << "Strict consensus: " << informativeClusters(result.consensus) << " clusters" << std::endl;
+
+    TreeFiles files;
+    for (const Tree& tree : result.trees) files.trees.push_back(toNewick(tree, search.names));
+    files.consensus = toNewick(result.consensus, search.names);
+
+    // Per source character: its statements and the weight the consensus holds.
+    std::vector<CharacterFit> byCharacter;
+    std::vector<std::int32_t> rowOf;
+    forEachWrittenStatement(search, [&](const Statement& s, std::int32_t source, double weight) {
+        const std::size_t c = static_cast<std::size_t>(source);
+        if (rowOf.size() <= c) rowOf.resize(c + 1, -1);
+        if (rowOf[c] < 0) {
+            rowOf[c] = static_cast<std::int32_t>(byCharacter.size());
+            byCharacter.push_back(CharacterFit{source, 0, 0, 0});
+        }
+        CharacterFit& row = byCharacter[static_cast<std::size_t>(rowOf[c])];
+        ++row.statements;
+        row.total += weight;
+        if (result.consensus.holds(s.first, s.second, s.third)) row.held += weight;
+    });
+    files.fit = std::move(byCharacter);
+
+    summary.searched = true;
+    summary.exactSearch = result.exact;
+    summary.score = result.score;
+    summary.total = result.total;
+    summary.optimalTreeCount = result.exact ? formatCount(result.optimalTreeCount) : "";
+    summary.trees = files.trees;
+    summary.consensus = files.consensus;
+    return files;
+}
+
+}  // namespace kelvoran

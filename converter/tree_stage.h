@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/column_selection.h"
+#include "core/report.h"
+#include "output/tree_files.h"
+#include "statements/statement_plan.h"
+
+namespace kelvoran {
+
+// What the search takes from a run: its statements (those a reduction keeps,
+// with their weights) and how to report.
+struct TreeSearchInput {
+    const StatementInput& input;
+    const StatementColumns& columns;
+    const ColumnSelection* kept;                      // null: every column
+    const std::vector<float>* characterWeights;       // per column of the matrix converted; null: weight 1
+    const std::vector<std::string>& names;            // taxon names as read
+};
+
+// Fails before any work when an exact search is asked for more taxa than it holds.
+void checkTreeSearchSize(const ConvertOptions& options, int taxonCount);
+
+// Searches the trees that hold the most statement weight, prints the
+// search's lines and returns what its files hold; fills the summary's result.
+TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
+                      ConversionSummary& summary);
+
+}  // namespace kelvoran
