@@ -13,6 +13,7 @@
 #include "input/input_file.h"
 #include "output/output_names.h"
 #include "output/output_stage.h"
+#include "output/strict_symbols.h"
 #include "core/column_map.h"
 #include "statements/fractional_weights.h"
 #include "statements/ordered_recoding.h"
@@ -54,6 +55,7 @@ struct Run {
     ConvertOptions options;
     Report& report;
     ConversionSummary summary;
+    WarningsOnce nameWarnings;
 
     void checkCancelled() const { throwIfCancelled(options.cancel); }
 };
@@ -84,7 +86,7 @@ void convertStatements(Run& run, InputType inputType, const std::string& basePat
     out << "Output matrix dimensions: characters: " << statementCount << ", taxa: " << outputTaxa << std::endl;
     out << "Reserving memory for the output matrix" << std::endl;
     const std::vector<OutputFormat> files = filesToWrite(o);
-    OutputStage outputStage(files, statementCount, false, o.cancel);
+    OutputStage outputStage(files, statementCount, run.nameWarnings, false, o.cancel);
     run.summary.statementColumns = statementCount;
     out << "Converting..." << std::endl;
     run.checkCancelled();
@@ -100,6 +102,9 @@ void convertStatements(Run& run, InputType inputType, const std::string& basePat
     const std::uint64_t writtenStates = statesWritten(m, columns.plan, binaryOutput);
     if (o.writes(OutputFormat::Tnt) && (writtenStates >> 32) != 0) {
         fail(exit_code::kRunError, "Error: TNT output holds at most 32 states");
+    }
+    if (o.strict && (o.writes(OutputFormat::Phylip) || o.writes(OutputFormat::Nexus))) {
+        strictFormatFor(o.outputType, writtenStates);  // ends the run, before any file, when no strict file can hold them
     }
     run.checkCancelled();
 
@@ -177,9 +182,9 @@ void convertStatements(Run& run, InputType inputType, const std::string& basePat
         selectedRows.emplace(fullRows, *selection, columnMap.columnCount);
         rows = &*selectedRows;
     }
-    const std::vector<std::string> names = displayNames(m, o.outRow);
+    const std::vector<std::string> names = rowNamesOf(m.names, o.outRow);
     const std::vector<std::string> written = outputStage.writeAll(
-        basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, writtenStates}, report);
+        basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, writtenStates, o.strict}, report);
     run.summary.files.insert(run.summary.files.end(), written.begin(), written.end());
 }
 
@@ -194,7 +199,7 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
     const int outputTaxa = ordered.taxonCount() + (o.outRow ? 1 : 0);
     out << "Output matrix dimensions: characters: " << binaryColumns << ", taxa: " << outputTaxa << std::endl;
     out << "Reserving memory for the output matrix" << std::endl;
-    OutputStage recodedStage({}, binaryColumns, true, o.cancel);
+    OutputStage recodedStage({}, binaryColumns, run.nameWarnings, true, o.cancel);
     out << "Converting ordered multistate to binary..." << std::endl;
     RecodedMatrix recoded = recodeOrderedMultistate(ordered, highest, {});
     if (const std::vector<std::int32_t>* source = numbering.columns()) {
@@ -204,11 +209,12 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
     printList(out, recoded.sourceColumn);
     out << "Conversion successful. " << std::endl;
     out << "Writing output files..." << std::endl;
-    // The second run takes the names as the recoded file holds them.
-    recoded.binary.names = namesForCommaFiles(displayNames(ordered, false), report.err());
+    // The second run takes the names as read, so that each of its files
+    // writes them by its own rule (a NEXUS file's names whole).
+    recoded.binary.names = ordered.names;
     const std::string binPath = recodedMatrixPath(basePath);
     BinaryMatrixRows binaryRows(recoded.binary);
-    recodedStage.writeRecoded(binPath, binaryRows, recoded.binary.names, report);
+    recodedStage.writeRecoded(binPath, binaryRows, recoded.binary.names, recoded.binary.nexusNames, report);
     run.summary.files.push_back(binPath);
 
     const std::size_t orderedCharacters =
@@ -511,7 +517,7 @@ void runStages(Run& run) {
 }  // namespace
 
 Status convert(const ConvertOptions& options, Report& report, ConversionSummary* summary) {
-    Run run{options, report, {}};
+    Run run{options, report, {}, {}};
     try {
         try {
             runStages(run);
