@@ -7,12 +7,16 @@ cd "$(dirname "$0")"
 jobs="$(nproc)"
 
 # What some tests compare against or read our files back with: the NEXUS Class
-# Library (the reference for our NEXUS reader), IQ-TREE and DendroPy. Installed
-# where apt-get can; the tests that need them are skipped where it cannot.
+# Library (the reference for our NEXUS reader), IQ-TREE, DendroPy, and for the
+# -strict files MrBayes, Biopython and PHYLIP (mix, pars). Installed where
+# apt-get can; the tests that need them are skipped where it cannot.
 missing=()
 [[ -e /usr/include/ncl/ncl.h ]] || missing+=(libncl-dev)
 command -v iqtree2 >/dev/null 2>&1 || missing+=(iqtree)
 /usr/bin/python3 -c "import dendropy" >/dev/null 2>&1 || missing+=(python3-dendropy)
+/usr/bin/python3 -c "import Bio" >/dev/null 2>&1 || missing+=(python3-biopython)
+command -v mb >/dev/null 2>&1 || missing+=(mrbayes)
+[[ -x /usr/lib/phylip/bin/pars ]] || missing+=(phylip)
 if ((${#missing[@]} > 0)) && command -v apt-get >/dev/null 2>&1; then
     { timeout 600 apt-get install -y -q "${missing[@]}" ||
         { timeout 300 apt-get update -q && timeout 600 apt-get install -y -q "${missing[@]}"; }; } >/dev/null 2>&1 ||
