@@ -1,5 +1,6 @@
 #include "output/output_stage.h"
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -57,7 +58,10 @@ std::vector<std::string> OutputStage::writeAll(const std::string& basePath, cons
     const RowNames rowNames{matrix.names, matrix.nexusNames};
     std::optional<StrictFormat> strictFormat;
     std::optional<TranslatedRows> strictRows;
-    if (matrix.strict) {
+    const bool strictFiles = matrix.strict && std::any_of(formats_.begin(), formats_.end(), [](OutputFormat format) {
+        return format == OutputFormat::Phylip || format == OutputFormat::Nexus;
+    });
+    if (strictFiles) {
         strictFormat = strictFormatFor(matrix.outputType, matrix.writtenStates);
         if (strictFormat->translated) strictRows.emplace(matrix.rows, strictSymbolTable());
     }
