@@ -174,7 +174,8 @@ TEST(CommandLineEndToEnd, HelpPrintsTheUsageThenEveryOtherOptionAndVersionItsOwn
         listed.insert(lines[i].substr(0, lines[i].find(' ')));
     }
     const std::set<std::string> expected = {"-iint", "-m4", "-mn", "-tnt", "-bin", "-pool", "-strict",
-                                            "-outgroup=NAME", "-outdir=DIR", "--help", "--version"};
+                                            "-outgroup=NAME", "-outdir=DIR", "-tree[=exact|heuristic]",
+                                            "-replicates=N", "-maxtrees=N", "-seed=N", "--help", "--version"};
     for (const std::string& option : expected) EXPECT_EQ(listed.count(option), 1u) << option;
     for (const std::string& option : listed) EXPECT_EQ(usage.find("\n" + option + " "), std::string::npos) << option;
 
@@ -196,7 +197,10 @@ TEST(CommandLineEndToEnd, EveryOptionInTheTableIsAccepted) {
     // What --help lists must work: each option, with a value where it takes one.
     for (const OptionSpec& spec : commandLineOptions()) {
         std::string argument(spec.name);
-        if (spec.value == OptionSpec::Value::Required) argument += spec.name == "-outgroup" ? "=A" : "=out";
+        // A value of the kind the help names: a taxon, a folder, a number.
+        if (spec.value == OptionSpec::Value::Required) {
+            argument += spec.valueName == "NAME" ? "=A" : spec.valueName == "DIR" ? "=out" : "=3";
+        }
         SCOPED_TRACE(argument);
         std::vector<std::string> arguments = {"m.txt", argument};
         if (argument == "-om" || argument == "-odna" || argument == "-op") arguments.push_back("-iint");
