@@ -123,7 +123,7 @@ void OutputStage::writeRecoded(const std::string& path, RowSource& rows, const s
     warnings_.print(warnings.str(), report);
     const ColumnMap none;
     OutputFile file(report, path, cancel_);
-    writeRecodedMatrix(WriteJob{file, rows, written, none, OutputType::Binary, 0, commaRows_, report});
+    writeRecodedMatrix(WriteJob{file, rows, written, none, OutputType::Binary, 0, commaRows_, report, nullptr});
     file.close();
 }
 
