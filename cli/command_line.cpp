@@ -73,11 +73,20 @@ const std::vector<OptionSpec> kOptions = {
      "input: each character ordered (recoded as -iom does) or unordered (as -ium), in one run",
      setInput<InputType::Mixed>},
     {"-ordered", Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
-     [](ConvertOptions& o, std::string_view list) { o.orderedCharacters = std::string(list); }},
+     [](ConvertOptions& o, std::string_view list) {
+         o.orderedCharacters = std::string(list);
+         return true;
+     }},
     {"-chars", Value::Required, "LIST", false, "convert only these characters",
-     [](ConvertOptions& o, std::string_view list) { o.keptCharacters = std::string(list); }},
+     [](ConvertOptions& o, std::string_view list) {
+         o.keptCharacters = std::string(list);
+         return true;
+     }},
     {"-exclude", Value::Required, "LIST", false, "leave these characters out",
-     [](ConvertOptions& o, std::string_view list) { o.excludedCharacters = std::string(list); }},
+     [](ConvertOptions& o, std::string_view list) {
+         o.excludedCharacters = std::string(list);
+         return true;
+     }},
     {"-m3", Value::None, "", true, "", acceptMethod},
     {"-m4", Value::None, "", false, "method: accepted for old scripts, changes nothing", acceptMethod},
     {"-mn", Value::None, "", false, "method: accepted for old scripts, changes nothing", acceptMethod},

@@ -173,7 +173,8 @@ TEST(CommandLineEndToEnd, HelpPrintsTheUsageThenEveryOtherOptionAndVersionItsOwn
         ASSERT_LT(dash + 3, lines[i].size()) << "no description: " << lines[i];
         listed.insert(lines[i].substr(0, lines[i].find(' ')));
     }
-    const std::set<std::string> expected = {"-iint", "-m4", "-mn", "-tnt", "-bin", "-pool", "-strict",
+    const std::set<std::string> expected = {"-iint", "-imixed", "-ordered=LIST", "-chars=LIST", "-exclude=LIST",
+                                            "-m4", "-mn", "-tnt", "-bin", "-pool", "-strict",
                                             "-outgroup=NAME", "-outdir=DIR", "-tree[=exact|heuristic]",
                                             "-replicates=N", "-maxtrees=N", "-seed=N", "--help", "--version"};
     for (const std::string& option : expected) EXPECT_EQ(listed.count(option), 1u) << option;
@@ -197,9 +198,12 @@ TEST(CommandLineEndToEnd, EveryOptionInTheTableIsAccepted) {
     // What --help lists must work: each option, with a value where it takes one.
     for (const OptionSpec& spec : commandLineOptions()) {
         std::string argument(spec.name);
-        // A value of the kind the help names: a taxon, a folder, a number.
+        // A value of the kind the help names: a taxon, a folder, characters, a number.
         if (spec.value == OptionSpec::Value::Required) {
-            argument += spec.valueName == "NAME" ? "=A" : spec.valueName == "DIR" ? "=out" : "=3";
+            argument += spec.valueName == "NAME" ? "=A"
+                        : spec.valueName == "DIR"  ? "=out"
+                        : spec.valueName == "LIST" ? "=1"
+                                                   : "=3";
         }
         SCOPED_TRACE(argument);
         std::vector<std::string> arguments = {"m.txt", argument};
