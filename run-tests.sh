@@ -7,10 +7,12 @@ cd "$(dirname "$0")"
 jobs="$(nproc)"
 
 # What some tests compare against or read our files back with: the NEXUS Class
-# Library (the reference for our NEXUS reader), IQ-TREE and DendroPy; and what
-# the Python module is built with (pybind11) and returns (numpy arrays), for
-# Debian's /usr/bin/python3. Installed where apt-get can; the tests that need
-# them are skipped where it cannot.
+# Library (the reference for our NEXUS reader), IQ-TREE, DendroPy, for the
+# -strict files MrBayes, Biopython and PHYLIP (mix, pars), for the tree files
+# R's ape and RAxML (the search benchmark's peer); and what the Python module
+# is built with (pybind11) and returns (numpy arrays), for Debian's
+# /usr/bin/python3. Installed where apt-get can; the tests that need them are
+# skipped where it cannot.
 missing=()
 [[ -e /usr/include/ncl/ncl.h ]] || missing+=(libncl-dev)
 command -v iqtree2 >/dev/null 2>&1 || missing+=(iqtree)
@@ -18,6 +20,11 @@ command -v iqtree2 >/dev/null 2>&1 || missing+=(iqtree)
 [[ -e /usr/lib/cmake/pybind11/pybind11Config.cmake ]] || missing+=(pybind11-dev python3-pybind11)
 compgen -G '/usr/include/python3*/Python.h' >/dev/null || missing+=(python3-dev)
 /usr/bin/python3 -c "import numpy" >/dev/null 2>&1 || missing+=(python3-numpy)
+/usr/bin/python3 -c "import Bio" >/dev/null 2>&1 || missing+=(python3-biopython)
+command -v mb >/dev/null 2>&1 || missing+=(mrbayes)
+[[ -x /usr/lib/phylip/bin/pars ]] || missing+=(phylip)
+command -v Rscript >/dev/null 2>&1 && Rscript -e 'library(ape)' >/dev/null 2>&1 || missing+=(r-cran-ape)
+command -v raxmlHPC >/dev/null 2>&1 || missing+=(raxml)
 if ((${#missing[@]} > 0)) && command -v apt-get >/dev/null 2>&1; then
     { timeout 600 apt-get install -y -q "${missing[@]}" ||
         { timeout 300 apt-get update -q && timeout 600 apt-get install -y -q "${missing[@]}"; }; } >/dev/null 2>&1 ||

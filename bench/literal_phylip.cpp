@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
         const double buildSeconds = secondsSince(start);
 
         start = Clock::now();
-        const std::vector<std::string> names = kelvoran::namesForOutput(kelvoran::displayNames(m, c.outRow), m.nexusNames, kelvoran::bench::nullStream());
+        const std::vector<std::string> rowNames = kelvoran::rowNamesOf(m.names, c.outRow);
+        const std::vector<std::string> names =
+            kelvoran::namesForFile(kelvoran::NameStyle::Phylip, kelvoran::RowNames{rowNames, m.nexusNames},
+                                   outputPath, kelvoran::bench::nullStream());
         std::ofstream file(outputPath, std::ios::binary | std::ios::trunc);
         file << matrix.rows.size() << ' ' << matrix.columnCount << "\r\n" << std::flush;
         for (std::size_t r = 0; r < matrix.rows.size(); ++r) {

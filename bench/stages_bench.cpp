@@ -214,7 +214,7 @@ void writer(benchmark::State& state, OutputFormat format) {
         StatementRows rows = l->rows();
         OutputFile file(console, "/dev/null");
         row.write(WriteJob{file, rows, names, columns, l->binaryOutput ? OutputType::Binary : OutputType::Multistate,
-                           states, buffers, console});
+                           states, buffers, console, nullptr});
         file.close();
     }
     setMatrixBytes(state, l->rowCount(), l->columns.plan.columnCount);

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -9,32 +10,40 @@
 namespace kelvoran {
 namespace {
 
-constexpr std::string_view kOutgroupOption = "-outgroup=";
-constexpr std::string_view kOutputDirOption = "-outdir=";
-constexpr std::string_view kOrderedOption = "-ordered=";
-constexpr std::string_view kCharsOption = "-chars=";
-constexpr std::string_view kExcludeOption = "-exclude=";
+using Value = OptionSpec::Value;
 
-// "-name=VALUE" with a value: the value.
-std::optional<std::string> valueOf(std::string_view option, std::string_view name) {
-    if (!option.starts_with(name) || option.size() == name.size()) return std::nullopt;
-    return std::string(option.substr(name.size()));
+template <InputType kind>
+bool setInput(ConvertOptions& o, std::string_view) {
+    o.inputType = kind;
+    return true;
 }
 
-std::optional<OutputFormat> formatOfOption(std::string_view option) {
-    if (option == "-phy") return OutputFormat::Phylip;
-    if (option == "-nex") return OutputFormat::Nexus;
-    if (option == "-csv") return OutputFormat::Csv;
-    if (option == "-tnt") return OutputFormat::Tnt;
-    return std::nullopt;
+template <OutputType kind>
+bool setOutput(ConvertOptions& o, std::string_view) {
+    o.outputType = kind;
+    return true;
 }
 
-// A whole decimal number after the option's name, above 0 unless zero is allowed.
+template <OutputFormat format>
+bool setWrites(ConvertOptions& o, std::string_view) {
+    o.setWrites(format, true);
+    return true;
+}
+
+template <bool ConvertOptions::*flag>
+bool setFlag(ConvertOptions& o, std::string_view) {
+    o.*flag = true;
+    return true;
+}
+
+// Three-item statements are the only method; kept for old scripts.
+bool acceptMethod(ConvertOptions&, std::string_view) { return true; }
+
+// A whole decimal number, above 0 unless zero is allowed; false for anything else.
 template <typename Number>
-bool readNumber(std::string_view option, std::string_view name, Number& value, bool zeroAllowed = false) {
-    if (!option.starts_with(name) || option.size() == name.size()) return false;
+bool readNumber(std::string_view text, Number& value, bool zeroAllowed = false) {
     Number read = 0;
-    for (char c : option.substr(name.size())) {
+    for (char c : text) {
         if (c < '0' || c > '9') return false;
         const Number digit = static_cast<Number>(c - '0');
         if (read > (std::numeric_limits<Number>::max() - digit) / 10) return false;
@@ -45,48 +54,115 @@ bool readNumber(std::string_view option, std::string_view name, Number& value, b
     return true;
 }
 
-// Applies one option; false when the argument is no option at all.
-bool applyOption(ConvertOptions& o, std::string_view option) {
-    if (option == "-ib") o.inputType = InputType::Binary;
-    else if (option == "-iint") o.inputType = InputType::Integer;
-    else if (option == "-iom") o.inputType = InputType::OrderedMultistate;
-    else if (option == "-ium") o.inputType = InputType::UnorderedMultistate;
-    else if (option == "-idna") o.inputType = InputType::DnaRna;
-    else if (option == "-ip") o.inputType = InputType::Protein;
-    else if (option == "-imixed") o.inputType = InputType::Mixed;
-    else if (std::optional<std::string> list = valueOf(option, kOrderedOption)) o.orderedCharacters = std::move(list);
-    else if (std::optional<std::string> list = valueOf(option, kCharsOption)) o.keptCharacters = std::move(list);
-    else if (std::optional<std::string> list = valueOf(option, kExcludeOption)) o.excludedCharacters = std::move(list);
-    else if (option == "-m3" || option == "-m4" || option == "-mn") {
-        // Three-item statements are the only method; kept for old scripts.
-    }
-    else if (option == "-mus") o.uniquePerStatement = true;
-    else if (option == "-fw") o.fractionalWeights = true;
-    else if (option == "-ob") o.outputType = OutputType::Binary;
-    else if (option == "-om") o.outputType = OutputType::Multistate;
-    else if (option == "-odna") o.outputType = OutputType::DnaRna;
-    else if (option == "-op") o.outputType = OutputType::Protein;
-    else if (option == "-og") o.outRow = true;
-    else if (const std::optional<OutputFormat> format = formatOfOption(option)) o.setWrites(*format, true);
-    else if (option == "-bin") o.binOutput = true;
-    else if (option == "-pool") o.pool = true;
-    else if (option.starts_with(kOutgroupOption) && option.size() > kOutgroupOption.size()) {
-        o.outgroupName = std::string(option.substr(kOutgroupOption.size()));
-    }
-    else if (option == "-tree") o.tree = TreeSearch::Automatic;
-    else if (option == "-tree=exact") o.tree = TreeSearch::Exact;
-    else if (option == "-tree=heuristic") o.tree = TreeSearch::Heuristic;
-    else if (readNumber(option, "-replicates=", o.replicates)) {}
-    else if (readNumber(option, "-maxtrees=", o.maxTrees)) {}
-    else if (readNumber(option, "-seed=", o.seed, true)) {}
-    else if (option.starts_with(kOutputDirOption) && option.size() > kOutputDirOption.size()) {
-        o.outputDir = std::string(option.substr(kOutputDirOption.size()));
-    }
+bool setTree(ConvertOptions& o, std::string_view how) {
+    if (how.empty()) o.tree = TreeSearch::Automatic;
+    else if (how == "exact") o.tree = TreeSearch::Exact;
+    else if (how == "heuristic") o.tree = TreeSearch::Heuristic;
     else return false;
     return true;
 }
 
+const std::vector<OptionSpec> kOptions = {
+    {"-ib", Value::None, "", true, "", setInput<InputType::Binary>},
+    {"-iint", Value::None, "", false, "input: integer-coded characters (0 to 25)", setInput<InputType::Integer>},
+    {"-iom", Value::None, "", true, "", setInput<InputType::OrderedMultistate>},
+    {"-ium", Value::None, "", true, "", setInput<InputType::UnorderedMultistate>},
+    {"-idna", Value::None, "", true, "", setInput<InputType::DnaRna>},
+    {"-ip", Value::None, "", true, "", setInput<InputType::Protein>},
+    {"-imixed", Value::None, "", false,
+     "input: each character ordered (recoded as -iom does) or unordered (as -ium), in one run",
+     setInput<InputType::Mixed>},
+    {"-ordered", Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
+     [](ConvertOptions& o, std::string_view list) {
+         o.orderedCharacters = std::string(list);
+         return true;
+     }},
+    {"-chars", Value::Required, "LIST", false, "convert only these characters",
+     [](ConvertOptions& o, std::string_view list) {
+         o.keptCharacters = std::string(list);
+         return true;
+     }},
+    {"-exclude", Value::Required, "LIST", false, "leave these characters out",
+     [](ConvertOptions& o, std::string_view list) {
+         o.excludedCharacters = std::string(list);
+         return true;
+     }},
+    {"-m3", Value::None, "", true, "", acceptMethod},
+    {"-m4", Value::None, "", false, "method: accepted for old scripts, changes nothing", acceptMethod},
+    {"-mn", Value::None, "", false, "method: accepted for old scripts, changes nothing", acceptMethod},
+    {"-ob", Value::None, "", true, "", setOutput<OutputType::Binary>},
+    {"-om", Value::None, "", true, "", setOutput<OutputType::Multistate>},
+    {"-odna", Value::None, "", true, "", setOutput<OutputType::DnaRna>},
+    {"-op", Value::None, "", true, "", setOutput<OutputType::Protein>},
+    {"-mus", Value::None, "", true, "", setFlag<&ConvertOptions::uniquePerStatement>},
+    {"-fw", Value::None, "", true, "", setFlag<&ConvertOptions::fractionalWeights>},
+    {"-og", Value::None, "", true, "", setFlag<&ConvertOptions::outRow>},
+    {"-phy", Value::None, "", true, "", setWrites<OutputFormat::Phylip>},
+    {"-nex", Value::None, "", true, "", setWrites<OutputFormat::Nexus>},
+    {"-csv", Value::None, "", true, "", setWrites<OutputFormat::Csv>},
+    {"-tnt", Value::None, "", false, "enable TNT output (binary and multistate output only)",
+     setWrites<OutputFormat::Tnt>},
+    {"-bin", Value::None, "", false, "only the recoded binary matrix of ordered input; no other output",
+     setFlag<&ConvertOptions::binOutput>},
+    {"-pool", Value::None, "", false, "merge identical statement columns, summing their weights",
+     setFlag<&ConvertOptions::pool>},
+    {"-strict", Value::None, "", false,
+     "PHYLIP and NEXUS files for strict readers; <input>.names maps the 10-character PHYLIP names back",
+     setFlag<&ConvertOptions::strict>},
+    {"-outgroup", Value::Required, "NAME", false, "the outgroup taxon, as an Out line of a text file names it",
+     [](ConvertOptions& o, std::string_view name) {
+         o.outgroupName = std::string(name);
+         return true;
+     }},
+    {"-outdir", Value::Required, "DIR", false, "write the output files into DIR instead of the input's folder",
+     [](ConvertOptions& o, std::string_view folder) {
+         o.outputDir = std::string(folder);
+         return true;
+     }},
+    {"-tree", Value::Optional, "exact|heuristic", false,
+     "find the trees that hold the most statement weight (exact up to 20 taxa, else heuristic)", setTree},
+    {"-replicates", Value::Required, "N", false, "heuristic tree search: number of replicates (default 20)",
+     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.replicates); }},
+    {"-maxtrees", Value::Required, "N", false, "tree search: best trees kept and written (default 100)",
+     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.maxTrees); }},
+    {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
+     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, true); }},
+};
+
+// The option an argument names and its value; none when it names none.
+std::optional<std::pair<const OptionSpec*, std::string_view>> match(std::string_view argument) {
+    for (const OptionSpec& option : kOptions) {
+        if (!argument.starts_with(option.name)) continue;
+        const std::string_view rest = argument.substr(option.name.size());
+        if (rest.empty() && option.value != Value::Required) return std::pair{&option, rest};
+        // A value follows "="; an empty one is no option.
+        if (rest.size() > 1 && rest.front() == '=' && option.value != Value::None) {
+            return std::pair{&option, rest.substr(1)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string shownName(const OptionSpec& option) {
+    std::string shown(option.name);
+    switch (option.value) {
+        case Value::None: break;
+        case Value::Required:
+            shown += '=';
+            shown += option.valueName;
+            break;
+        case Value::Optional:
+            shown += "[=";
+            shown += option.valueName;
+            shown += ']';
+            break;
+    }
+    return shown;
+}
+
 }  // namespace
+
+const std::vector<OptionSpec>& commandLineOptions() { return kOptions; }
 
 Status parseCommandLine(int argumentCount, const char* const* arguments, ConvertOptions& options, Report& report) {
     if (argumentCount < 2) {
@@ -96,14 +172,23 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
     ConvertOptions o;
     o.inputPath = arguments[1];
     for (int i = 2; i < argumentCount; ++i) {
-        std::string_view argument = arguments[i];
-        if (!applyOption(o, argument)) {
+        const std::string_view argument = arguments[i];
+        const auto matched = match(argument);
+        if (!matched || !matched->first->apply(o, matched->second)) {
             return Status{exit_code::kUnsupportedOption, "Unsupported option: " + std::string(argument)};
         }
     }
     Status status = checkOptions(o, report);
     if (status.ok()) options = std::move(o);
     return status;
+}
+
+Request requestOf(int argumentCount, const char* const* arguments) {
+    if (argumentCount != 2) return Request::Convert;
+    const std::string_view only = arguments[1];
+    if (only == "--help") return Request::Help;
+    if (only == "--version") return Request::Version;
+    return Request::Convert;
 }
 
 void printUsage(std::ostream& out) {
@@ -132,6 +217,28 @@ void printUsage(std::ostream& out) {
         "-csv  - enable CSV    output (default: off)",
     };
     for (std::string_view line : kUsageLines) out << line << std::endl;
+}
+
+void printHelp(std::ostream& out) {
+    printUsage(out);
+    // The requests that take the place of the input file.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kRequests = {{
+        {"--help", "this text (as the only argument)"},
+        {"--version", "the program's name and version (as the only argument)"},
+    }};
+    std::vector<std::pair<std::string, std::string_view>> lines;
+    for (const OptionSpec& option : kOptions) {
+        if (!option.inUsage) lines.emplace_back(shownName(option), option.help);
+    }
+    for (const auto& [name, help] : kRequests) lines.emplace_back(std::string(name), help);
+    std::size_t width = 0;
+    for (const auto& line : lines) width = std::max(width, line.first.size());
+    out << "\nOptions not listed above:\n";
+    for (auto& [shown, help] : lines) {
+        shown.resize(width, ' ');
+        out << shown << " - " << help << '\n';
+    }
+    out.flush();
 }
 
 }  // namespace kelvoran

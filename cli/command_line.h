@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "kelvoran/kelvoran.h"
 
@@ -13,6 +15,30 @@ namespace kelvoran {
 // kUnsupportedOption and its message.
 Status parseCommandLine(int argumentCount, const char* const* arguments, ConvertOptions& options, Report& report);
 
+// What the program is asked to do: "--help" or "--version" as the only
+// argument ask for the help text or the version instead of a conversion.
+enum class Request { Convert, Help, Version };
+Request requestOf(int argumentCount, const char* const* arguments);
+
+// The usage text: 22 lines, kept as scripts and users know them.
 void printUsage(std::ostream& out);
+
+// The usage text followed by every option it does not list, one a line.
+void printHelp(std::ostream& out);
+
+// One command-line option.
+struct OptionSpec {
+    enum class Value { None, Required, Optional };
+    std::string_view name;       // "-nex"; "-outgroup" for "-outgroup=NAME"
+    Value value;
+    std::string_view valueName;  // "NAME": how --help shows the value
+    bool inUsage;                // the usage text lists it
+    std::string_view help;       // the --help line of an option the usage text does not list
+    // Sets the option; false when the value is not one it takes.
+    bool (*apply)(ConvertOptions& options, std::string_view value);
+};
+
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& commandLineOptions();
 
 }  // namespace kelvoran

@@ -15,10 +15,20 @@ int finish(const kelvoran::Status& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const kelvoran::Request request = kelvoran::requestOf(argc, argv);
+    // The version alone, one line, for scripts that read it.
+    if (request == kelvoran::Request::Version) {
+        std::cout << kelvoran::version() << std::endl;
+        return 0;
+    }
     std::cout << "KELVORAN: Three-item statement matrix builder utility" << std::endl;
     std::cout << "Idea and algorithms: the KELVORAN authors" << std::endl;
     std::cout << "Implementation: the KELVORAN developers" << std::endl;
     std::cout << "Contact: see README.md of this distribution" << std::endl;
+    if (request == kelvoran::Request::Help) {
+        kelvoran::printHelp(std::cout);
+        return 0;
+    }
     kelvoran::StreamReport report;
     kelvoran::ConvertOptions options;
     const kelvoran::Status parsed = kelvoran::parseCommandLine(argc, argv, options, report);

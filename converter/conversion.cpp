@@ -8,6 +8,7 @@
 #include "core/report.h"
 #include "output/output_names.h"
 #include "output/output_stage.h"
+#include "output/strict_symbols.h"
 #include "statements/pooled_rows.h"
 #include "statements/statement_rows.h"
 
@@ -38,7 +39,7 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
     std::optional<OutputStage> outputStage;
     BuiltStatements built =
         buildStatements(run, input, exactSources, StatementUse::WriteFiles, [&](std::int64_t columnCount) {
-            outputStage.emplace(filesToWrite(o), columnCount, false, o.cancel);
+            outputStage.emplace(filesToWrite(o), columnCount, run.nameWarnings, false, o.cancel);
         });
     std::optional<TreeFiles> treeFiles;
     if (o.tree != TreeSearch::Off) {
@@ -70,9 +71,10 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
         selectedRows.emplace(fullRows, *selection, columnMap.columnCount);
         rows = &*selectedRows;
     }
-    const std::vector<std::string> names = displayNames(m, o.outRow);
+    const std::vector<std::string> names = rowNamesOf(m.names, o.outRow);
     const std::vector<std::string> written = outputStage->writeAll(
-        basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, built.writtenStates}, report);
+        basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, built.writtenStates, o.strict},
+        report);
     run.summary.files.insert(run.summary.files.end(), written.begin(), written.end());
     if (treeFiles) {
         const std::vector<std::string> trees = writeTreeFiles(basePath, *treeFiles, report, o.cancel);
@@ -88,14 +90,15 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
     std::ostream& out = report.out();
     std::optional<OutputStage> recodedStage;
     RecodedMatrix recoded = recodeOrdered(run, ordered, numbering, [&](std::int64_t columnCount) {
-        recodedStage.emplace(std::vector<OutputFormat>{}, columnCount, true, o.cancel);
+        recodedStage.emplace(std::vector<OutputFormat>{}, columnCount, run.nameWarnings, true, o.cancel);
     });
     out << "Writing output files..." << std::endl;
-    // The second run takes the names as the recoded file holds them.
-    recoded.binary.names = namesForCommaFiles(displayNames(ordered, false), report.err());
+    // The second run takes the names as read, so that each of its files
+    // writes them by its own rule (a NEXUS file's names whole).
+    recoded.binary.names = ordered.names;
     const std::string binPath = recodedMatrixPath(basePath);
     BinaryMatrixRows binaryRows(recoded.binary);
-    recodedStage->writeRecoded(binPath, binaryRows, recoded.binary.names, report);
+    recodedStage->writeRecoded(binPath, binaryRows, recoded.binary.names, recoded.binary.nexusNames, report);
     run.summary.files.push_back(binPath);
 
     const std::size_t orderedCharacters =
@@ -114,7 +117,7 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
 }  // namespace
 
 Status convert(const ConvertOptions& options, Report& report, ConversionSummary* summary) {
-    Run run{options, report, {}};
+    Run run{options, report, {}, {}};
     const Status status = runGuarded([&] {
         PreparedSource prepared = prepareSource(run);
         Matrix& m = prepared.source.matrix;

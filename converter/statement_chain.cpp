@@ -5,6 +5,7 @@
 #include "core/report.h"
 #include "statements/fractional_weights.h"
 #include "statements/written_states.h"
+#include "output/strict_symbols.h"
 
 namespace kelvoran {
 namespace {
@@ -88,6 +89,10 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
         built.writtenStates = statesWritten(m, columns.plan, binaryOutput);
         if (o.writes(OutputFormat::Tnt) && (built.writtenStates >> 32) != 0) {
             fail(exit_code::kRunError, "Error: TNT output holds at most 32 states");
+        }
+        if (o.strict && (o.writes(OutputFormat::Phylip) || o.writes(OutputFormat::Nexus))) {
+            // Ends the run, before any file, when no strict file can hold the states.
+            strictFormatFor(o.outputType, built.writtenStates);
         }
     }
     run.checkCancelled();

@@ -16,6 +16,7 @@
 #include "core/failure.h"
 #include "core/matrix.h"
 #include "input/input_file.h"
+#include "output/output_names.h"
 #include "kelvoran/kelvoran.h"
 #include "statements/ordered_recoding.h"
 #include "statements/pooling.h"
@@ -31,6 +32,8 @@ struct Run {
     ConvertOptions options;
     Report& report;
     ConversionSummary summary;
+    // A name warning is given once a run, whichever file gives it first.
+    WarningsOnce nameWarnings;
 
     void checkCancelled() const { throwIfCancelled(options.cancel); }
 };

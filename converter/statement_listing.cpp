@@ -47,7 +47,7 @@ void tabulate(Run& run, const StatementInput& input, bool exactSources, Statemen
 }  // namespace
 
 Status listStatements(const ConvertOptions& options, Report& report, StatementTable& table) {
-    Run run{options, report, {}};
+    Run run{options, report, {}, {}};
     StatementTable result;
     const Status status = runGuarded([&] {
         PreparedSource prepared = prepareSource(run);

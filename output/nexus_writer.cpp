@@ -7,6 +7,7 @@
 #include "output/output_file.h"
 #include "core/row_source.h"
 #include "output/row_writer.h"
+#include "output/strict_symbols.h"
 #include "output/symbol_lists.h"
 #include "output/weight_format.h"
 
@@ -46,12 +47,20 @@ void writeWeights(const WriteJob& job) {
     weights.finish();
 }
 
+// The FORMAT command's settings before MISSING.
+std::string formatSettings(const WriteJob& job) {
+    if (job.strict == nullptr) return "SYMBOLS=\"" + declaredSymbols(job.outputType, job.writtenStates) + "\"";
+    std::string settings = "DATATYPE=" + std::string(job.strict->datatype);
+    if (!job.strict->symbols.empty()) settings += " SYMBOLS=\"" + job.strict->symbols + "\"";
+    return settings;
+}
+
 }  // namespace
 
 void writeNexus(const WriteJob& job) {
     std::string head = "#NEXUS\r\nBegin DATA;\r\nDimensions ntax=" + std::to_string(job.rows.rowCount()) +
-                       " nchar=" + std::to_string(job.rows.columnCount()) + ";\r\nFORMAT SYMBOLS=\"" +
-                       declaredSymbols(job.outputType, job.writtenStates) + "\" MISSING=? GAP=-;\r\nMatrix\r\n";
+                       " nchar=" + std::to_string(job.rows.columnCount()) + ";\r\nFORMAT " + formatSettings(job) +
+                       " MISSING=? GAP=-;\r\nMatrix\r\n";
     job.file.write(head);
     writeNamedRows(job.file, job.rows, job.names, job.rows.rowCount(), ' ', job.buffers.line);
     job.file.write(";\r\nEnd;\r\n");

@@ -7,7 +7,7 @@ namespace kelvoran {
 const std::array<OutputFormatRow, kOutputFormatCount>& outputFormats() {
     static const std::array<OutputFormatRow, kOutputFormatCount> kFormats = {{
         {OutputFormat::Phylip, ".phy", NameRule::Phylip, RowBuffer::Named, writePhylip},
-        {OutputFormat::Nexus, ".nex", NameRule::Phylip, RowBuffer::Named, writeNexus},
+        {OutputFormat::Nexus, ".nex", NameRule::Nexus, RowBuffer::Named, writeNexus},
         {OutputFormat::Csv, ".result.csv", NameRule::CommaFile, RowBuffer::Comma, writeCsv},
         {OutputFormat::Tnt, ".tnt", NameRule::Tnt, RowBuffer::None, writeTntFile},
         {OutputFormat::Weights, ".weights", NameRule::None, RowBuffer::None, writeWeightsFile},

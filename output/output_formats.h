@@ -14,7 +14,8 @@ namespace kelvoran {
 // How a file writes the names of its rows.
 enum class NameRule {
     None,        // the file holds no names
-    Phylip,      // PHYLIP and NEXUS: no blanks or punctuation
+    Phylip,      // no blanks or punctuation; with "-strict" PHYLIP's own 10 characters
+    Nexus,       // no blanks or punctuation; quoted or, with "-strict", plain letters
     CommaFile,   // unquoted comma-separated files: no "," or ";"
     Tnt,         // TNT's own rules
 };

@@ -1,39 +1,81 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/matrix.h"
+#include "core/report.h"
 
 namespace kelvoran {
 
+// The width PHYLIP and CSV files give every name, and the length a name read
+// from a text file is cut to in every file.
 inline constexpr std::size_t kNameWidth = 75;
+
+// The width of a name in a strict PHYLIP file, as PHYLIP's own programs read it.
+inline constexpr std::size_t kStrictPhylipNameWidth = 10;
+
+// How one kind of file writes the names of its rows.
+enum class NameStyle {
+    Phylip,        // blanks, control characters and punctuation as "_", 75 wide
+    Nexus,         // the PHYLIP characters; a name holding "-" or "+" is quoted
+    StrictNexus,   // only letters, digits, "." and "_", unquoted (every NEXUS reader takes these)
+    CommaFile,     // CSV and the recoded matrix: only "," and ";" replaced, 75 wide
+    Tnt,           // the PHYLIP characters and "&"
+};
+
+// The names of the rows: each name as read, and with "-og" the "Out" row's.
+struct RowNames {
+    const std::vector<std::string>& names;
+    bool nexusNames;  // read from NEXUS: "_" and a blank are one character, and names are not cut
+                      // where the file has room for them (NEXUS and TNT files)
+};
+
+// The names as a file of that style writes them: cut (a text file's names to
+// 75 characters; a NEXUS file's only in PHYLIP and CSV files), characters the
+// file cannot hold replaced by "_", an empty name written as "taxon_R" (R its
+// row from 1), names that are then equal (for NEXUS files also when they
+// differ only in case, as NEXUS readers compare them) made unique by a
+// suffix "_2", "_3"... on the later row, kept within the cut length, then
+// quoted and padded as the file lays them out. Warnings, one line each:
+//   "Warning: taxon name changed for output: OLD -> NEW" for a replaced
+//     character (for NEXUS names not for a blank written as "_"),
+//   "Warning: taxon R has no name; written as taxon_R",
+//   "Warning: taxa N and M have the same name in FILE" (rows from 1).
+// Names are shown with their control characters escaped.
+std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, const std::string& fileName,
+                                      std::ostream& warnings);
+
+// The short names of a strict PHYLIP file, from the names a strict NEXUS file
+// writes: each cut to 10 characters, a later name that
+// would then be equal to an earlier one numbered ("Homo_sap_2"), padded to 10.
+// Cutting is the point of these names, so no warning: the names file records
+// each one.
+std::vector<std::string> strictPhylipNames(const std::vector<std::string>& longNames);
+
+// name without the blanks that pad it.
+std::string unpaddedName(const std::string& name);
 
 // The names of the output rows as the program holds them: each taxon's name
 // widened with blanks or cut to 75 characters and, with "-og", "Out" after
 // them.
 std::vector<std::string> displayNames(const Matrix& matrix, bool outgroupRow);
 
-// The names as PHYLIP and NEXUS files carry them: blanks, control characters
-// and characters those formats treat as punctuation become "_", trailing
-// padding excepted, then widened to 75 characters again. A warning on
-// standard error names every changed name and every name that is written
-// twice. Names read from NEXUS, where a blank and "_" are one character, are
-// not reported for their blanks.
-std::vector<std::string> namesForOutput(const std::vector<std::string>& names, bool nexusNames, std::ostream& warnings);
+// The row names of a run: the names as read and, with "-og", "Out".
+std::vector<std::string> rowNamesOf(const std::vector<std::string>& names, bool outgroupRow);
 
-// A name rule: each name as safe() writes it (trailing padding dropped),
-// with a warning for every name changed (for NEXUS names not for their
-// blanks) and every name written twice.
-std::vector<std::string> renamedForOutput(const std::vector<std::string>& names, bool nexusNames,
-                                          std::string (*safe)(const std::string&), std::ostream& warnings);
+// Prints each warning line once in a run: a name changed alike for several
+// files is reported once.
+class WarningsOnce {
+public:
+    // Prints the lines of text not printed before to the report's error stream.
+    void print(const std::string& text, Report& report);
 
-// The names as the unquoted comma-separated files carry them: a "," or ";"
-// (which only a quoted NEXUS name can hold) becomes "_", with the warning.
-std::vector<std::string> namesForCommaFiles(const std::vector<std::string>& names, std::ostream& warnings);
-
-// The name with its unsafe characters replaced; trailing blanks removed.
-std::string safeName(const std::string& name);
+private:
+    std::set<std::string> shown_;
+};
 
 }  // namespace kelvoran

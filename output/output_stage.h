@@ -7,6 +7,7 @@
 
 #include "core/kinds.h"
 #include "core/report.h"
+#include "output/output_names.h"
 #include "output/write_job.h"
 
 namespace kelvoran {
@@ -15,31 +16,39 @@ namespace kelvoran {
 struct WrittenMatrix {
     RowSource& rows;
     const ColumnMap& columns;
-    const std::vector<std::string>& names;  // 75 characters each, "-og" row included
+    const std::vector<std::string>& names;  // as read, with "-og" the "Out" row's after them
     bool nexusNames;
     OutputType outputType;
     std::uint64_t writtenStates;
+    bool strict = false;  // "-strict": PHYLIP and NEXUS files for strict readers, and the names file
 };
+
+// The names file of a strict run, written after the PHYLIP file: per row
+// "short<TAB>name" and CR LF.
+inline constexpr std::string_view kNamesFileSuffix = ".names";
 
 // The output files of one conversion, written in the order of the format
 // table. The line buffers are reserved when it is made, before any file.
 class OutputStage {
 public:
     // recodedMatrix: the recoded binary matrix of ordered input is written too.
+    // warnings: the run's, so that a name changed alike in several files,
+    // of either run of ordered input, is reported once.
     // cancel: the host's flag to stop the run (may be null).
-    OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, bool recodedMatrix = false,
-                const std::atomic<bool>* cancel = nullptr);
+    OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, WarningsOnce& warnings,
+                bool recodedMatrix = false, const std::atomic<bool>* cancel = nullptr);
 
     // Writes each file as basePath + its suffix; returns their paths.
     std::vector<std::string> writeAll(const std::string& basePath, const WrittenMatrix& matrix, Report& report);
 
-    // The recoded binary matrix of ordered input, to path; names as the file
-    // writes them (see namesForCommaFiles).
+    // The recoded binary matrix of ordered input, to path, with the names
+    // as read; they are written as CSV files write them.
     void writeRecoded(const std::string& path, RowSource& rows, const std::vector<std::string>& names,
-                      Report& report);
+                      bool nexusNames, Report& report);
 
 private:
     std::vector<OutputFormat> formats_;
+    WarningsOnce& warnings_;
     const std::atomic<bool>* cancel_;
     RowBuffers namedRows_;
     RowBuffers commaRows_;

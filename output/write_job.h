@@ -12,6 +12,7 @@ namespace kelvoran {
 
 class OutputFile;
 class RowSource;
+struct StrictFormat;
 
 // The buffers a writer builds its lines in, reserved at their final width
 // before any file is written, so a matrix too wide for memory fails first.
@@ -30,6 +31,8 @@ struct WriteJob {
     std::uint64_t writtenStates;  // bit v: state v is written in some column
     RowBuffers& buffers;
     Report& report;
+    // Set for "-strict": the NEXUS file declares this format.
+    const StrictFormat* strict = nullptr;
 };
 
 }  // namespace kelvoran

@@ -152,6 +152,10 @@ struct ConvertOptions {
     bool uniquePerStatement = false;  // "-mus"
     bool binOutput = false;           // "-bin": only the recoded binary matrix of ordered input
     bool pool = false;                // "-pool"
+    // "-strict": PHYLIP and NEXUS files that strict readers take (10-character
+    // PHYLIP names mapped back by a ".names" file, a NEXUS DATATYPE, states
+    // beyond 9 as letters, names of letters, digits, "." and "_" only).
+    bool strict = false;
     // The files asked for ("-phy", "-nex", "-csv", "-tnt"); PHYLIP when none.
     std::array<bool, kOutputFormatCount> outputs{};
     std::optional<std::string> outgroupName;  // "-outgroup=NAME"

@@ -2,6 +2,8 @@
 // to, the exit code, and which files a run leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <map>
 #include <set>
@@ -147,6 +149,70 @@ TEST(CommandLineEndToEnd, EveryInputOutputPair) {
                 expectRun({name, arguments, 0, "", "", {"m.txt.phy"}});
             }
         }
+    }
+}
+
+TEST(CommandLineEndToEnd, HelpPrintsTheUsageThenEveryOtherOptionAndVersionItsOwnLine) {
+    RunResult help = runKelvoran({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.files.empty());
+    // The banner as for every run, then the usage text, then one line per option it lacks.
+    const std::string usage = usageText();
+    ASSERT_EQ(help.out.substr(0, kBanner.size() + usage.size()), kBanner + usage);
+    std::istringstream extra(help.out.substr(kBanner.size() + usage.size()));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(extra, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "Options not listed above:");
+    std::set<std::string> listed;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::size_t dash = lines[i].find(" - ");
+        ASSERT_NE(dash, std::string::npos) << lines[i];
+        ASSERT_LT(dash + 3, lines[i].size()) << "no description: " << lines[i];
+        listed.insert(lines[i].substr(0, lines[i].find(' ')));
+    }
+    const std::set<std::string> expected = {"-iint", "-imixed", "-ordered=LIST", "-chars=LIST", "-exclude=LIST",
+                                            "-m4", "-mn", "-tnt", "-bin", "-pool", "-strict",
+                                            "-outgroup=NAME", "-outdir=DIR", "-tree[=exact|heuristic]",
+                                            "-replicates=N", "-maxtrees=N", "-seed=N", "--help", "--version"};
+    for (const std::string& option : expected) EXPECT_EQ(listed.count(option), 1u) << option;
+    for (const std::string& option : listed) EXPECT_EQ(usage.find("\n" + option + " "), std::string::npos) << option;
+
+    RunResult version = runKelvoran({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "kelvoran 1.2\n");
+    EXPECT_EQ(version.err, "");
+
+    // Only as the only argument: otherwise "--help" is the input file's name.
+    RunResult file = runKelvoran({"--help", "-nex"});
+    EXPECT_EQ(file.exitCode, -3);
+    EXPECT_EQ(file.err, "Cannot open input file: --help\n");
+    RunResult option = runKelvoran({"m.txt", "--version"}, {{"m.txt", kMatrix}});
+    EXPECT_EQ(option.exitCode, -2);
+    EXPECT_EQ(option.err, "Unsupported option: --version\n");
+}
+
+TEST(CommandLineEndToEnd, EveryOptionInTheTableIsAccepted) {
+    // What --help lists must work: each option, with a value where it takes one.
+    for (const OptionSpec& spec : commandLineOptions()) {
+        std::string argument(spec.name);
+        // A value of the kind the help names: a taxon, a folder, characters, a number.
+        if (spec.value == OptionSpec::Value::Required) {
+            argument += spec.valueName == "NAME" ? "=A"
+                        : spec.valueName == "DIR"  ? "=out"
+                        : spec.valueName == "LIST" ? "=1"
+                                                   : "=3";
+        }
+        SCOPED_TRACE(argument);
+        std::vector<std::string> arguments = {"m.txt", argument};
+        if (argument == "-om" || argument == "-odna" || argument == "-op") arguments.push_back("-iint");
+        RunResult run = runKelvoran(arguments, {{"m.txt", kMatrix}}, [](const std::string& folder) {
+            ASSERT_EQ(::mkdir((folder + "/out").c_str(), 0755), 0);
+        });
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("Unsupported option"), std::string::npos);
     }
 }
 

@@ -26,9 +26,11 @@ TEST(OutputNames, UnsafeCharactersBecomeUnderscoresInPhylipAndNexusOnly) {
     RunResult run = runKelvoran({"m.txt", "-phy", "-nex", "-csv"}, {{"m.txt", matrixWithNames(names)}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> written = {"Homo_sapiens", "Pan__troglodytes_", "Gorilla__g_", "a_b_c_d_e_f_g_h_i_j_k_l_"};
+    // A control character is shown escaped.
+    const std::vector<std::string> shown = {"Homo sapiens", "Pan\\x09(troglodytes)", "Gorilla [g]", names[3]};
     std::string warnings;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        warnings += "Warning: taxon name changed for output: " + names[i] + " -> " + written[i] + "\n";
+        warnings += "Warning: taxon name changed for output: " + shown[i] + " -> " + written[i] + "\n";
         EXPECT_EQ(phylipNameOf(run.files["m.txt.phy"], static_cast<int>(i)), padded(written[i]));
         EXPECT_NE(run.files["m.txt.nex"].find(padded(written[i]) + " "), std::string::npos) << written[i];
         EXPECT_NE(run.files["m.txt.result.csv"].find(padded(names[i]) + ","), std::string::npos) << names[i];
@@ -46,16 +48,63 @@ TEST(OutputNames, SafeNamesAndTrailingBlanksAreWrittenUnchanged) {
     EXPECT_EQ(run.files["m.txt.phy"], expected);
 }
 
-TEST(OutputNames, NamesEqualAfterTheCutOrTheReplacementAreReportedAsDuplicates) {
+TEST(OutputNames, NamesEqualAfterTheCutOrTheReplacementAreMadeUniqueInEachFile) {
     const std::string stem(75, 'x');
-    RunResult run = runKelvoran({"m.txt", "-nex", "-og"},
+    RunResult run = runKelvoran({"m.txt", "-nex", "-csv", "-og"},
                                 {{"m.txt", matrixWithNames({stem + "1", stem + "2", "a b", "a_b", "Out "})}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err,
-              "Warning: duplicate taxon name in output: " + stem + "\n"
               "Warning: taxon name changed for output: a b -> a_b\n"
-              "Warning: duplicate taxon name in output: a_b\n"
-              "Warning: duplicate taxon name in output: Out\n");
+              "Warning: taxa 1 and 2 have the same name in m.txt.nex\n"
+              "Warning: taxa 3 and 4 have the same name in m.txt.nex\n"
+              "Warning: taxa 5 and 6 have the same name in m.txt.nex\n"
+              "Warning: taxa 1 and 2 have the same name in m.txt.result.csv\n"
+              "Warning: taxa 5 and 6 have the same name in m.txt.result.csv\n");
+    const std::string& nexus = run.files["m.txt.nex"];
+    const std::vector<std::string> nexusNames = {stem, stem.substr(0, 73) + "_2", "a_b", "a_b_2", "Out", "Out_2"};
+    for (const std::string& name : nexusNames) EXPECT_NE(nexus.find("\r\n" + padded(name) + " "), std::string::npos) << name;
+    const std::string& csv = run.files["m.txt.result.csv"];
+    for (const std::string& name : {stem.substr(0, 73) + "_2", std::string("a b"), std::string("a_b"), std::string("Out_2")}) {
+        EXPECT_NE(csv.find("\r\n" + padded(name) + ","), std::string::npos) << name;
+    }
+}
+
+TEST(OutputNames, NexusNamesStayWholeInNexusAndTntFilesAndEmptyNamesGetTheirRow) {
+    const std::string l80(80, 'L');
+    const std::string input = "#NEXUS\nbegin data; dimensions ntax=4 nchar=2; format symbols=\"01\";\nmatrix\n'" + l80 +
+                              "-x' 11\n'" + l80 + "-y' 10\n'a+b' 01\n'' 00\n;\nend;\n";
+    RunResult run = runKelvoran({"m.nex", "-phy", "-nex", "-csv", "-tnt"}, {{"m.nex", input}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string cut = std::string(75, 'L');
+    const std::string cut2 = std::string(73, 'L') + "_2";
+    expectFiles(run.files,
+                {{"m.nex.phy", "4 4\r\n" + cut + " 1111\r\n" + cut2 + " 110?\r\n" + padded("a+b") + " 0?11\r\n" +
+                                   padded("taxon_4") + " ?0?0\r\n"},
+                 {"m.nex.nex", "#NEXUS\r\nBegin DATA;\r\nDimensions ntax=4 nchar=4;\r\nFORMAT SYMBOLS=\" 0 1\" MISSING=? "
+                               "GAP=-;\r\nMatrix\r\n'" + l80 + "-x' 1111\r\n'" + l80 + "-y' 110?\r\n" + padded("'a+b'") +
+                                   " 0?11\r\n" + padded("taxon_4") + " ?0?0\r\n;\r\nEnd;\r\n"},
+                 {"m.nex.result.csv", padded("character") + ",1,1,2,2,\r\n" + cut + ",1,1,1,1,\r\n" + cut2 +
+                                          ",1,1,0,?,\r\n" + padded("a+b") + ",0,?,1,1,\r\n" + padded("taxon_4") +
+                                          ",?,0,?,0,\r\n"},
+                 {"m.nex.tnt", "mxram 128;\r\nnstates num 8;\r\ntaxname +82;\r\nxread\r\n'KELVORAN three-item "
+                               "statement matrix'\r\n4 4\r\n" + l80 + "-x 1111\r\n" + l80 + "-y 110?\r\na+b 0?11\r\n"
+                               "taxon_4 ?0?0\r\n;\r\nproc/;\r\n"}});
+    EXPECT_EQ(run.err,
+              "Warning: taxon 4 has no name; written as taxon_4\n"
+              "Warning: taxa 1 and 2 have the same name in m.nex.phy\n"
+              "Warning: taxa 1 and 2 have the same name in m.nex.result.csv\n");
+}
+
+TEST(OutputNames, OrderedNexusInputKeepsWholeNamesForTheSecondRunsNexusFile) {
+    const std::string l80(80, 'L');
+    const std::string input = "#NEXUS\nbegin data; dimensions ntax=3 nchar=1; format symbols=\"012\";\nmatrix\n'" + l80 +
+                              "' 2\nb 2\nc 0\n;\nend;\n";
+    RunResult run = runKelvoran({"m.nex", "-iom", "-nex", "-tnt"}, {{"m.nex", input}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.files["m.nex.bin"].substr(0, 76), std::string(75, 'L') + ",");
+    EXPECT_NE(run.files["m.nex.bin.nex"].find("\r\n" + l80 + " "), std::string::npos);
+    EXPECT_NE(run.files["m.nex.bin.tnt"].find("\r\n" + l80 + " "), std::string::npos);
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(OutputNames, NoWarningsWhenNeitherPhylipNorNexusIsWritten) {

@@ -16,6 +16,7 @@
 
 #include "input/nexus_matrix.h"
 #include "input/nexus_reading.h"
+#include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -343,6 +344,59 @@ TEST(NclComparison, GeneratedFilesReadAsNclReadsThemAndAsWritten) {
                       << "\nNCL: "
                       << (nclRead ? ::testing::PrintToString(*found->second.matrix)
                                   : (found == ncl.end() ? std::string("no output") : found->second.error));
+    }
+}
+
+TEST(NclComparison, OurNexusFilesReadBackWithTheNamesWeWrite) {
+    // Names holding "-" and "+" (NEXUS punctuation), names equal but for
+    // case (equal to a NEXUS reader), blanks, and a name longer than 75.
+    const std::string longName = std::string(80, 'L') + "-x";
+    const std::string matrix = "Gamma-3.x,1,1\nPongo+abelii,1,0\nAlpha,0,1\nALPHA,0,0\nHomo sapiens,1,1\n";
+    const std::string nexusInput = "#NEXUS\nbegin data; dimensions ntax=3 nchar=2; format symbols=\"01\";\nmatrix\n'" +
+                                   longName + "' 11\n'a+b' 10\nc 01\n;\nend;\n";
+    struct Case {
+        std::string what;
+        std::map<std::string, std::string> input;
+        std::vector<std::string> options;
+        std::vector<std::string> names;  // as NCL must read them
+    };
+    const std::vector<Case> cases = {
+        {"text input", {{"m", matrix}}, {},
+         {"Gamma-3.x", "Pongo+abelii", "Alpha", "ALPHA_2", "Homo sapiens"}},
+        {"text input, -strict", {{"m", matrix}}, {"-strict"},
+         {"Gamma_3.x", "Pongo_abelii", "Alpha", "ALPHA_2", "Homo_sapiens"}},
+        {"NEXUS input", {{"m", nexusInput}}, {}, {longName, "a+b", "c"}},
+    };
+    const TemporaryFolder folder;
+    std::vector<std::string> paths;
+    std::vector<std::string> phylipRows;
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"m", "-nex", "-phy"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        RunResult run = runKelvoran(arguments, c.input);
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+        paths.push_back(folder.file(std::to_string(paths.size()) + ".nex"));
+        writeFile(paths.back(), run.files["m.nex"]);
+        // The rows, from the PHYLIP file: every line's symbols after its name.
+        std::istringstream lines(run.files["m.phy"]);
+        std::string rows;
+        std::getline(lines, rows);
+        rows.clear();
+        for (std::string line; std::getline(lines, line);) rows += line.substr(line.rfind(' ') + 1, line.size() - line.rfind(' ') - 2) + "|";
+        phylipRows.push_back(rows);
+    }
+    const std::map<std::string, NclResult> ncl = runNclDump(paths);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const auto found = ncl.find(paths[i]);
+        ASSERT_TRUE(found != ncl.end() && found->second.matrix)
+            << (found == ncl.end() ? std::string("no output") : found->second.error);
+        std::vector<std::string> keys;
+        for (const std::string& name : cases[i].names) keys.push_back(nexusNameKey(name));
+        EXPECT_EQ(found->second.matrix->names, keys);
+        std::string rows;
+        for (const std::string& row : found->second.matrix->rows) rows += row + "|";
+        EXPECT_EQ(rows, phylipRows[i]);
     }
 }
 

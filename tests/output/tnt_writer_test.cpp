@@ -11,6 +11,7 @@
 
 #include "core/kinds.h"
 #include "core/row_source.h"
+#include "output/output_names.h"
 #include "output/tnt_writer.h"
 #include "support/tnt_reader.h"
 
@@ -215,29 +216,28 @@ TEST(TntNames, TntRulesWithTheUsualWarnings) {
     struct Case {
         std::string held;
         std::string written;
-        bool changed;
+        std::string warning;  // "" when the name is written as read
     };
     const std::vector<Case> cases = {
-        {"Homo_sapiens", "Homo_sapiens", false},
-        {"Pan troglodytes", "Pan_troglodytes", true},
-        {"it's", "it_s", true},
-        {"a;b,c", "a_b_c", true},
-        {"&start", "_start", true},
-        {"[x]", "_x_", true},
-        {"tab\there", "tab_here", true},
-        {"", "_", true},
-        {"Out", "Out", false},
+        {"Homo_sapiens", "Homo_sapiens", ""},
+        {"Pan troglodytes", "Pan_troglodytes", "Pan troglodytes -> Pan_troglodytes"},
+        {"it's", "it_s", "it's -> it_s"},
+        {"a;b,c", "a_b_c", "a;b,c -> a_b_c"},
+        {"&start", "_start", "&start -> _start"},
+        {"[x]", "_x_", "[x] -> _x_"},
+        {"tab\there", "tab_here", "tab\\x09here -> tab_here"},
+        {"", "taxon_8", ""},
+        {"Out", "Out", ""},
     };
     std::vector<std::string> held;
     std::string expectedWarnings;
     for (const Case& c : cases) {
-        std::string padded = c.held;
-        padded.resize(75, ' ');
-        held.push_back(padded);
-        if (c.changed) expectedWarnings += "Warning: taxon name changed for output: " + c.held + " -> " + c.written + "\n";
+        held.push_back(c.held + "   ");
+        if (!c.warning.empty()) expectedWarnings += "Warning: taxon name changed for output: " + c.warning + "\n";
     }
+    expectedWarnings += "Warning: taxon 8 has no name; written as taxon_8\n";
     std::ostringstream warnings;
-    const std::vector<std::string> names = tntNames(held, false, warnings);
+    const std::vector<std::string> names = namesForFile(NameStyle::Tnt, RowNames{held, false}, "m.tnt", warnings);
     ASSERT_EQ(names.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(names[i], cases[i].written) << cases[i].held;
     EXPECT_EQ(warnings.str(), expectedWarnings);
@@ -247,14 +247,17 @@ TEST(TntNames, TntRulesWithTheUsualWarnings) {
     EXPECT_EQ(readTnt(writeFile(rows, names).text).names, names);
 }
 
-TEST(TntNames, RepeatedNamesAreWarnedOnce) {
+TEST(TntNames, RepeatedNamesAreMadeUniqueAndReported) {
     std::ostringstream warnings;
-    const auto names = tntNames({"A B", "A_B", "C", "C  "}, false, warnings);
-    EXPECT_EQ(names, (std::vector<std::string>{"A_B", "A_B", "C", "C"}));
+    const std::vector<std::string> held = {"A B", "A_B", "C", "C  "};
+    const auto names = namesForFile(NameStyle::Tnt, RowNames{held, false}, "m.tnt", warnings);
+    EXPECT_EQ(names, (std::vector<std::string>{"A_B", "A_B_2", "C", "C_2"}));
     EXPECT_EQ(warnings.str(),
               "Warning: taxon name changed for output: A B -> A_B\n"
-              "Warning: duplicate taxon name in output: A_B\n"
-              "Warning: duplicate taxon name in output: C\n");
+              "Warning: taxa 1 and 2 have the same name in m.tnt\n"
+              "Warning: taxa 3 and 4 have the same name in m.tnt\n");
+    StringRows rows(std::vector<std::string>(names.size(), "01"));
+    EXPECT_EQ(readTnt(writeFile(rows, names).text).names, names);
 }
 
 TEST(TntNames, LongNamesStayWholeAndRaiseTheNameLength) {

@@ -1,0 +1,182 @@
+// The name rules of every kind of output file: which characters each file
+// replaces, where names are cut, how equal names are made unique, and the
+// warnings that say so.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/printable.h"
+#include "output/output_names.h"
+
+namespace kelvoran {
+namespace {
+
+struct Named {
+    std::vector<std::string> names;
+    std::string warnings;
+};
+
+// The names a file of that style writes, without their padding.
+Named written(NameStyle style, const std::vector<std::string>& names, bool nexusNames = false) {
+    std::ostringstream warnings;
+    Named result;
+    for (std::string& name : namesForFile(style, RowNames{names, nexusNames}, "m.out", warnings)) {
+        result.names.push_back(unpaddedName(name));
+    }
+    result.warnings = warnings.str();
+    return result;
+}
+
+std::string changed(const std::string& from, const std::string& to) {
+    return "Warning: taxon name changed for output: " + from + " -> " + to + "\n";
+}
+
+TEST(NameRules, EachStyleReplacesItsOwnCharacters) {
+    struct Case {
+        std::string name;
+        std::string phylip, nexus, strict, comma, tnt;
+    };
+    const std::vector<Case> cases = {
+        {"Homo_sapiens", "Homo_sapiens", "Homo_sapiens", "Homo_sapiens", "Homo_sapiens", "Homo_sapiens"},
+        {"Homo sapiens", "Homo_sapiens", "Homo_sapiens", "Homo_sapiens", "Homo sapiens", "Homo_sapiens"},
+        // "-" and "+" end an unquoted NEXUS name: quoted there, plain for strict readers.
+        {"Gamma-3.x+y", "Gamma-3.x+y", "'Gamma-3.x+y'", "Gamma_3.x_y", "Gamma-3.x+y", "Gamma-3.x+y"},
+        {"a&b#c", "a&b#c", "a&b#c", "a_b_c", "a&b#c", "a_b#c"},
+        {"a,b;c(d)", "a_b_c_d_", "a_b_c_d_", "a_b_c_d_", "a_b_c(d)", "a_b_c_d_"},
+        {"it's [x]", "it_s__x_", "it_s__x_", "it_s__x_", "it's [x]", "it_s__x_"},
+        {"M\xc3\xbcller", "M\xc3\xbcller", "M\xc3\xbcller", "M__ller", "M\xc3\xbcller", "M\xc3\xbcller"},
+        {"Out", "Out", "Out", "Out", "Out", "Out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> one = {c.name};
+        EXPECT_EQ(written(NameStyle::Phylip, one).names[0], c.phylip);
+        EXPECT_EQ(written(NameStyle::Nexus, one).names[0], c.nexus);
+        EXPECT_EQ(written(NameStyle::StrictNexus, one).names[0], c.strict);
+        EXPECT_EQ(written(NameStyle::CommaFile, one).names[0], c.comma);
+        EXPECT_EQ(written(NameStyle::Tnt, one).names[0], c.tnt);
+        // A replaced character is reported; quotes are not a change.
+        const std::string unquoted = c.nexus.front() == '\'' ? c.nexus.substr(1, c.nexus.size() - 2) : c.nexus;
+        EXPECT_EQ(written(NameStyle::Nexus, one).warnings, unquoted == c.name ? "" : changed(c.name, unquoted));
+        EXPECT_EQ(written(NameStyle::StrictNexus, one).warnings, c.strict == c.name ? "" : changed(c.name, c.strict));
+    }
+}
+
+TEST(NameRules, PaddingAndQuotesAsTheFilesLayThemOut) {
+    std::ostringstream warnings;
+    const std::vector<std::string> names = {"a-b", "c", std::string(80, 'x') + "-"};
+    const RowNames nexus{names, true};
+    const std::vector<std::string> nex = namesForFile(NameStyle::Nexus, nexus, "m.nex", warnings);
+    EXPECT_EQ(nex[0], "'a-b'" + std::string(70, ' '));
+    EXPECT_EQ(nex[1], "c" + std::string(74, ' '));
+    EXPECT_EQ(nex[2], "'" + std::string(80, 'x') + "-'");
+    const std::vector<std::string> tnt = namesForFile(NameStyle::Tnt, nexus, "m.tnt", warnings);
+    EXPECT_EQ(tnt[1], "c");
+    EXPECT_EQ(warnings.str(), "");
+}
+
+TEST(NameRules, TextNamesAreCutEverywhereNexusNamesOnlyInPhylipAndCsv) {
+    const std::string name80 = std::string(75, 'n') + "_tail";
+    const std::vector<std::string> one = {name80};
+    for (const NameStyle style :
+         {NameStyle::Phylip, NameStyle::Nexus, NameStyle::StrictNexus, NameStyle::CommaFile, NameStyle::Tnt}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        EXPECT_EQ(written(style, one, false).names[0], std::string(75, 'n'));
+        const bool whole = style == NameStyle::Nexus || style == NameStyle::StrictNexus || style == NameStyle::Tnt;
+        EXPECT_EQ(written(style, one, true).names[0], whole ? name80 : std::string(75, 'n'));
+        EXPECT_EQ(written(style, one, true).warnings, "");
+    }
+}
+
+TEST(NameRules, NexusNamesAreNotReportedForTheirBlanksExceptWhereBlanksStay) {
+    const std::vector<std::string> one = {"Homo sapiens"};
+    EXPECT_EQ(written(NameStyle::Phylip, one, true).warnings, "");
+    EXPECT_EQ(written(NameStyle::Tnt, one, true).warnings, "");
+    EXPECT_EQ(written(NameStyle::StrictNexus, one, true).warnings, "");
+    EXPECT_EQ(written(NameStyle::Phylip, one, false).warnings, changed("Homo sapiens", "Homo_sapiens"));
+}
+
+TEST(NameRules, EqualNamesGetASuffixOnTheLaterRowAndAWarningNamingBothRows) {
+    struct Case {
+        const char* what;
+        NameStyle style;
+        std::vector<std::string> names;
+        std::vector<std::string> expected;
+        std::string warnings;
+    };
+    const std::string stem(75, 'x');
+    const std::string dup12 = "Warning: taxa 1 and 2 have the same name in m.out\n";
+    const std::vector<Case> cases = {
+        {"equal after the replacement", NameStyle::Phylip, {"a_b", "a b"}, {"a_b", "a_b_2"},
+         changed("a b", "a_b") + dup12},
+        {"equal after the cut: the suffix stays within 75", NameStyle::Phylip, {stem + "1", stem + "2"},
+         {stem, stem.substr(0, 73) + "_2"}, dup12},
+        {"equal as read", NameStyle::CommaFile, {"a", "b", "a", "a"}, {"a", "b", "a_2", "a_3"},
+         "Warning: taxa 1 and 3 have the same name in m.out\nWarning: taxa 1 and 4 have the same name in m.out\n"},
+        {"a suffix never takes another row's name", NameStyle::Tnt, {"a", "a", "a_2"}, {"a", "a_3", "a_2"}, dup12},
+        {"NEXUS readers do not tell case apart", NameStyle::Nexus, {"Alpha", "ALPHA"}, {"Alpha", "ALPHA_2"}, dup12},
+        {"PHYLIP readers do", NameStyle::Phylip, {"Alpha", "ALPHA"}, {"Alpha", "ALPHA"}, ""},
+        {"the Out row counts", NameStyle::Phylip, {"Out ", "b", "Out"}, {"Out", "b", "Out_2"},
+         "Warning: taxa 1 and 3 have the same name in m.out\n"},
+        {"a quoted name is compared unquoted", NameStyle::Nexus, {"a-b", "a-b"}, {"'a-b'", "'a-b_2'"}, dup12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Named result = written(c.style, c.names);
+        EXPECT_EQ(result.names, c.expected);
+        EXPECT_EQ(result.warnings, c.warnings);
+    }
+}
+
+TEST(NameRules, AnEmptyNameIsWrittenAsItsRowNumber) {
+    for (const NameStyle style : {NameStyle::Phylip, NameStyle::Nexus, NameStyle::CommaFile, NameStyle::Tnt}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        const Named result = written(style, {"", "b", "   ", "taxon_1"});
+        EXPECT_EQ(result.names, (std::vector<std::string>{"taxon_1", "b", "taxon_3", "taxon_1_2"}));
+        EXPECT_EQ(result.warnings,
+                  "Warning: taxon 1 has no name; written as taxon_1\n"
+                  "Warning: taxon 3 has no name; written as taxon_3\n"
+                  "Warning: taxa 1 and 4 have the same name in m.out\n");
+    }
+}
+
+TEST(NameRules, ControlCharactersAreEscapedInWarnings) {
+    const Named result = written(NameStyle::Phylip, {"red\x1b[31mname\x07"});
+    EXPECT_EQ(result.names[0], "red__31mname_");
+    EXPECT_EQ(result.warnings, changed("red\\x1b[31mname\\x07", "red__31mname_"));
+
+    struct Case {
+        std::string text, shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain text", "plain text"},
+        {"tab\there", "tab\\x09here"},
+        {"\r\n", "\\x0d\\x0a"},
+        {"del\x7f", "del\\x7f"},
+        {"M\xc3\xbcller \xc2\xa0", "M\xc3\xbcller \xc2\xa0"},  // UTF-8 text stays
+        {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J"},           // a C1 control as UTF-8 does not
+        {std::string("nul\0x", 5), "nul\\x00x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
+TEST(NameRules, StrictPhylipNamesAreCutToTenAndNumberedWhereTheyWouldCollide) {
+    const std::vector<std::string> names =
+        strictPhylipNames({"Homo_sapiens", "Homo_sapiens_neanderthalensis", "Homo_sapie", "ab", "Homo_sap_2"});
+    EXPECT_EQ(names, (std::vector<std::string>{"Homo_sapie", "Homo_sap_3", "Homo_sap_4", "ab        ", "Homo_sap_2"}));
+}
+
+TEST(NameRules, WarningsOnceLeavesOutLinesPrintedBefore) {
+    std::ostringstream out;
+    std::ostringstream err;
+    StreamReport report(out, err);
+    WarningsOnce once;
+    once.print("Warning: a\nWarning: b\n", report);
+    once.print("Warning: b\nWarning: c\n", report);
+    EXPECT_EQ(err.str(), "Warning: a\nWarning: b\nWarning: c\n");
+}
+
+}  // namespace
+}  // namespace kelvoran
