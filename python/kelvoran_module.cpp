@@ -164,6 +164,7 @@ const Keyword kKeywords[] = {
     {"recoded_only", "False", flag<&ConvertOptions::binOutput>},
     {"outgroup", "None", optionalText<&ConvertOptions::outgroupName>},
     {"outdir", "None", optionalText<&ConvertOptions::outputDir>},
+    {"strict", "False", flag<&ConvertOptions::strict>},
     {"ordered", "None", characterList<&ConvertOptions::orderedCharacters>},
     {"chars", "None", characterList<&ConvertOptions::keptCharacters>},
     {"exclude", "None", characterList<&ConvertOptions::excludedCharacters>},
@@ -266,6 +267,22 @@ py::dict convertFile(py::handle path, const py::dict& keywords) {
         result["taxa"] = summary.taxa;
         result["statement_columns"] = summary.statementColumns;
         result["pooled_columns"] = summary.pooledColumns < 0 ? py::object(py::none()) : py::int_(summary.pooledColumns);
+        if (summary.searched) {
+            py::dict search;
+            search["exact"] = summary.exactSearch;
+            search["score"] = summary.score;
+            search["total"] = summary.total;
+            search["fit"] = summary.total > 0 ? summary.score / summary.total : 1.0;
+            // The count of optimal trees outgrows 64 bits: Python's int takes it whole.
+            search["optimal_trees"] = summary.exactSearch
+                                          ? py::object(py::int_(py::str(summary.optimalTreeCount)))
+                                          : py::object(py::none());
+            search["trees"] = summary.trees;
+            search["consensus"] = summary.consensus;
+            result["tree"] = search;
+        } else {
+            result["tree"] = py::none();
+        }
     }
     return result;
 }

@@ -28,6 +28,10 @@ Both functions take the program's options as keywords:
     replicates          -replicates=N (None: the program's default)
     max_trees           -maxtrees=N (None: the program's default)
     seed                -seed=N (None: the program's default)
+    strict              -strict: PHYLIP and NEXUS files for strict readers
+
+convert's result holds, with tree=..., the search's best score, total, fit,
+number of optimal trees (exact search), trees and consensus as Newick text.
 
 A failed run raises kelvoran.Error with the program's exit code and message.
 The interpreter's lock is released while a run works; Ctrl-C stops it (the
@@ -40,7 +44,7 @@ import inspect
 
 from . import _kelvoran
 
-__all__ = ["Error", "Result", "Statements", "convert", "statements", "__version__"]
+__all__ = ["Error", "Result", "Statements", "TreeSearch", "convert", "statements", "__version__"]
 __version__ = _kelvoran.VERSION.split()[-1]
 
 
@@ -72,6 +76,20 @@ class Result:
     taxa: int
     statement_columns: int  # of the last run (the recoded matrix's for ordered input)
     pooled_columns: object  # int, or None without pooling
+    tree: object = None  # with tree=...: a TreeSearch, else None
+
+
+@dataclasses.dataclass(frozen=True)
+class TreeSearch:
+    """The trees that hold the most statement weight (tree=...)."""
+
+    exact: bool
+    score: float  # statement weight the best trees hold
+    total: float  # weight of every statement
+    fit: float  # score / total
+    optimal_trees: object  # exact search: the number of optimal trees (an int); heuristic: None
+    trees: list  # the best trees written, Newick text
+    consensus: str  # their strict consensus, Newick text
 
 
 @dataclasses.dataclass(frozen=True, eq=False)
@@ -107,7 +125,8 @@ def convert(path, **options):
     outcome = _finish(_kelvoran.convert(path, options))
     return Result(exit_code=0, stdout=outcome["stdout"], stderr=outcome["stderr"], files=outcome["files"],
                   source_characters=outcome["source_characters"], taxa=outcome["taxa"],
-                  statement_columns=outcome["statement_columns"], pooled_columns=outcome["pooled_columns"])
+                  statement_columns=outcome["statement_columns"], pooled_columns=outcome["pooled_columns"],
+                  tree=TreeSearch(**outcome["tree"]) if outcome["tree"] is not None else None)
 
 
 def statements(path, **options):

@@ -123,6 +123,23 @@ class SameAsTheProgram(unittest.TestCase):
             self.assertGreater(result.statement_columns, result.pooled_columns)
             self.assertIsNone(kelvoran.convert(folder / "m.txt", outdir=folder / "module").pooled_columns)
 
+    def test_tree_search_result_and_files(self):
+        with Folder() as folder:
+            (folder / "m.txt").write_text("A,1,0\nB,1,0\nC,0,1\nD,0,1\n")
+            (folder / "program").mkdir()
+            (folder / "module").mkdir()
+            code, _, err = run_program(folder, ["m.txt", "-tree", "-outdir=program"])
+            self.assertEqual(code, 0, err)
+            result = kelvoran.convert(folder / "m.txt", tree="auto", outdir=folder / "module")
+            self.assertEqual(files_in(folder / "module"), files_in(folder / "program"))
+            self.assertEqual((result.tree.score, result.tree.total, result.tree.optimal_trees), (4, 4, 1))
+            self.assertTrue(result.tree.exact)
+            self.assertEqual(result.tree.trees, ["((A,B),(C,D));"])
+            self.assertEqual(result.tree.consensus, "((A,B),(C,D));")
+            heuristic = kelvoran.convert(folder / "m.txt", tree="heuristic", outdir=folder / "module")
+            self.assertIsNone(heuristic.tree.optimal_trees)
+            self.assertIsNone(kelvoran.convert(folder / "m.txt", outdir=folder / "module").tree)
+
     def test_failures_raise_the_programs_code_and_message(self):
         cases = [
             # (file contents or None for a missing file, keywords, the program's options)
