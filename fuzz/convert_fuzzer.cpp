@@ -42,6 +42,12 @@ std::vector<std::string> argumentsFor(const std::uint8_t* data, const std::strin
         if ((flags >> (bit + 2)) & 1) arguments.push_back(switches[bit]);
     }
     if ((more & 7) == 7) arguments.push_back("-bin");
+    // The heuristic search, briefly: the exact one is checked against the
+    // enumeration of every tree in the tests, and grows too fast to fuzz.
+    if ((more & 7) == 5) {
+        arguments.push_back("-tree=heuristic");
+        arguments.push_back("-replicates=2");
+    }
     if ((more & 8) != 0) arguments.push_back("-pool");
     if ((more & 16) != 0) arguments.push_back("-tnt");
     if ((more & 32) != 0 && (more & 64) != 0) arguments.push_back("-outgroup=t0");
@@ -175,6 +181,9 @@ std::vector<std::string> expectedFiles(const ConvertOptions& options) {
                                  : options.writes(row.format) &&
                                        !(row.format == OutputFormat::Csv && options.uniquePerStatement);
         if (written) names.push_back(stem + std::string(row.suffix));
+    }
+    if (options.tree != TreeSearch::Off) {
+        for (const char* suffix : {".tre", ".con.tre", ".fit.csv"}) names.push_back(stem + suffix);
     }
     std::sort(names.begin(), names.end());
     return names;
