@@ -211,7 +211,11 @@ KELVORAN_API Status checkOptions(ConvertOptions& options, Report& report);
 KELVORAN_API Status convert(const ConvertOptions& options, Report& report, ConversionSummary* summary = nullptr);
 
 // The statements of a conversion, without writing any file: one entry per
-// statement column (per pooled column with pool), in column order.
+// statement column (per pooled column with pool), in column order. The
+// report gets the lines convert() reports up to "Conversion successful. " and
+// the fractional weights' notices (for ordered input none about the recoded
+// file, which stays in memory); fractional weights are computed whenever
+// fractionalWeights is set. On failure table is left as it was.
 struct StatementTable {
     std::vector<std::string> taxonNames;  // as read
     std::vector<std::int32_t> pairFirst, pairSecond, third;  // taxon rows, from 0
