@@ -16,6 +16,12 @@ extern "C" void requestCancel(int signalNumber) {
 }  // namespace
 
 SignalCleanup::SignalCleanup() {
+    // A pipe whose reader has gone and a file-size limit would otherwise end
+    // the process at once, with no message and the temporary file left
+    // behind; ignored, they make the write fail, and the run ends as any
+    // failed write does.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction current {};
         ::sigaction(signalNumber, nullptr, &current);

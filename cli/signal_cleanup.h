@@ -7,7 +7,9 @@ namespace kelvoran {
 // SIGINT, SIGTERM and SIGHUP ask the running conversion to stop (it removes
 // the file it was writing); the program then ends by the same signal, so the
 // shell sees it killed by it. A second signal ends the process at once. A
-// signal the caller chose to ignore stays ignored.
+// signal the caller chose to ignore stays ignored. SIGPIPE and SIGXFSZ are
+// ignored, so that a write to a closed pipe or beyond a file-size limit fails
+// with a message instead of killing the program.
 class SignalCleanup {
 public:
     SignalCleanup();

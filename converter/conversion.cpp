@@ -6,6 +6,7 @@
 #include "converter/tree_stage.h"
 #include "output/tree_files.h"
 #include "core/report.h"
+#include "output/disk_space.h"
 #include "output/output_names.h"
 #include "output/output_stage.h"
 #include "output/strict_symbols.h"
@@ -27,6 +28,11 @@ std::vector<OutputFormat> filesToWrite(const ConvertOptions& o) {
     return files;
 }
 
+// Ends the run before any of the files when they would not fit on the disk.
+void ensureRoomForFiles(const std::string& basePath, const std::vector<OutputFormat>& files, const MatrixShape& shape) {
+    ensureRoomFor(outputFileSizes(files, basePath, shape));
+}
+
 // The source matrix's statements, from counting them to the written files.
 // basePath: the output files' names without suffix.
 // treeNames: the taxon names as read, for the trees (the second run of
@@ -36,20 +42,37 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
     const ConvertOptions& o = run.options;
     Report& report = run.report;
     const Matrix& m = input.matrix;
+    const std::vector<OutputFormat> files = filesToWrite(o);
+    const std::vector<std::string> names = rowNamesOf(m.names, o.outRow);
     std::optional<OutputStage> outputStage;
-    BuiltStatements built =
-        buildStatements(run, input, exactSources, StatementUse::WriteFiles, [&](std::int64_t columnCount) {
-            outputStage.emplace(filesToWrite(o), columnCount, run.nameWarnings, false, o.cancel);
+    // A run that keeps every statement knows its files' sizes before the row
+    // buffers are reserved; a reduced one once its columns are counted.
+    BuiltStatements built = buildStatements(
+        run, input, exactSources, StatementUse::WriteFiles,
+        [&](std::int64_t columnCount) { outputStage.emplace(files, columnCount, run.nameWarnings, false, o.cancel); },
+        [&](const BuiltStatements& sized) {
+            ensureRoomForFiles(basePath, files,
+                               MatrixShape{columnMapOf(sized, input), names, m.nexusNames, o.outputType,
+                                           sized.writtenStates, o.strict});
         });
+    if (o.pool || o.uniquePerStatement) {
+        ensureRoomForFiles(basePath, files,
+                           MatrixShape{columnMapOf(built, input), names, m.nexusNames, o.outputType,
+                                       built.writtenStates, o.strict});
+    }
     std::optional<TreeFiles> treeFiles;
     if (o.tree != TreeSearch::Off) {
-        const std::vector<std::string>& names = treeNames != nullptr ? *treeNames : m.names;
+        const std::vector<std::string>& taxonNames = treeNames != nullptr ? *treeNames : m.names;
         treeFiles = searchTrees(TreeSearchInput{input, built.columns, built.reduction.keepsAll() ? nullptr : &built.reduction.kept,
-                                                built.characterWeights ? &*built.characterWeights : nullptr, names},
+                                                built.characterWeights ? &*built.characterWeights : nullptr, taxonNames},
                                 o, report, run.summary);
     }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
         report.err() << "Warning: CSV output is not written with -mus" << std::endl;
+    }
+    if (run.summary.statementColumns == 0 && !files.empty()) {
+        // NEXUS readers refuse a matrix without characters.
+        report.err() << "Warning: no statement: the output matrices have no columns" << std::endl;
     }
     report.out() << "Writing output files..." << std::endl;
     run.checkCancelled();
@@ -71,7 +94,6 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
         selectedRows.emplace(fullRows, *selection, columnMap.columnCount);
         rows = &*selectedRows;
     }
-    const std::vector<std::string> names = rowNamesOf(m.names, o.outRow);
     const std::vector<std::string> written = outputStage->writeAll(
         basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, built.writtenStates, o.strict},
         report);
@@ -88,15 +110,20 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
     const ConvertOptions& o = run.options;
     Report& report = run.report;
     std::ostream& out = report.out();
+    const std::string binPath = recodedMatrixPath(basePath);
     std::optional<OutputStage> recodedStage;
-    RecodedMatrix recoded = recodeOrdered(run, ordered, numbering, [&](std::int64_t columnCount) {
-        recodedStage.emplace(std::vector<OutputFormat>{}, columnCount, run.nameWarnings, true, o.cancel);
-    });
+    RecodedMatrix recoded = recodeOrdered(
+        run, ordered, numbering,
+        [&](std::int64_t columnCount) {
+            recodedStage.emplace(std::vector<OutputFormat>{}, columnCount, run.nameWarnings, true, o.cancel);
+        },
+        [&](std::int64_t columnCount) {
+            ensureRoomFor({{binPath, recodedFileBytes(binPath, ordered.names, ordered.nexusNames, columnCount)}});
+        });
     out << "Writing output files..." << std::endl;
     // The second run takes the names as read, so that each of its files
     // writes them by its own rule (a NEXUS file's names whole).
     recoded.binary.names = ordered.names;
-    const std::string binPath = recodedMatrixPath(basePath);
     BinaryMatrixRows binaryRows(recoded.binary);
     recodedStage->writeRecoded(binPath, binaryRows, recoded.binary.names, recoded.binary.nexusNames, report);
     run.summary.files.push_back(binPath);

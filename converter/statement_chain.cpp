@@ -1,6 +1,7 @@
 #include "converter/statement_chain.h"
 
 #include <sstream>
+#include <utility>
 
 #include "core/report.h"
 #include "statements/fractional_weights.h"
@@ -59,7 +60,7 @@ MixedColumns mixColumns(const Matrix& m, const std::vector<bool>& ordered, const
 }
 
 BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exactSources, StatementUse use,
-                                const ReserveColumns& reserve) {
+                                const ReserveColumns& reserve, const CheckBeforeReserve& check) {
     const ConvertOptions& o = run.options;
     std::ostream& out = run.report.out();
     const Matrix& m = input.matrix;
@@ -68,12 +69,10 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
     StateHistograms histograms = countStates(input);
     const std::int64_t statementCount = countStatements(input, histograms);
     out << "Output matrix dimensions: characters: " << statementCount << ", taxa: " << outputTaxa << std::endl;
-    out << "Reserving memory for the output matrix" << std::endl;
-    if (reserve) reserve(statementCount);
-    run.summary.statementColumns = statementCount;
-    out << "Converting..." << std::endl;
-    run.checkCancelled();
 
+    // Where the statements lie, what they hold and how they weigh, found from
+    // the counts per character before any buffer is reserved: enough to know
+    // the size of every file of a run that keeps every statement.
     BuiltStatements built;
     built.columns = layOutStatements(input, std::move(histograms));
     const StatementColumns& columns = built.columns;
@@ -82,11 +81,32 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
     if (input.sourceColumn != nullptr && exactSources) {
         built.columns.statementEnd.resize(input.ownerCount, -1);
     }
+    const bool binaryOutput = o.outputType == OutputType::Binary;
+    if (writing) built.writtenStates = statesWritten(m, columns.plan, binaryOutput);
+    // Fractional weights are computed where they are used: in a table, and
+    // among the files the NEXUS weights block, or, from the pooled sums, every
+    // file of a pooled run and the TNT file. The pooled sums need them before
+    // the weights step reports them, so its notice waits.
+    const bool weightsWanted =
+        o.fractionalWeights &&
+        (!writing || o.writes(OutputFormat::Nexus) || o.pool || o.writes(OutputFormat::Tnt) ||
+         o.tree != TreeSearch::Off);
+    std::ostringstream weightsNotice;
+    if (weightsWanted) {
+        built.characterWeights =
+            computeFractionalWeights(m, input.binaryInput, columns.outgroupStatementCount, weightsNotice);
+    }
+    if (check && !o.pool && !o.uniquePerStatement) check(built);
+
+    out << "Reserving memory for the output matrix" << std::endl;
+    if (reserve) reserve(statementCount);
+    run.summary.statementColumns = statementCount;
+    out << "Converting..." << std::endl;
+    run.checkCancelled();
+
     out << "result header" << std::endl;
     printList(out, columns.statementEnd);
-    const bool binaryOutput = o.outputType == OutputType::Binary;
     if (writing) {
-        built.writtenStates = statesWritten(m, columns.plan, binaryOutput);
         if (o.writes(OutputFormat::Tnt) && (built.writtenStates >> 32) != 0) {
             fail(exit_code::kRunError, "Error: TNT output holds at most 32 states");
         }
@@ -103,19 +123,6 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
         built.reduction = reduceUniqueStatements(input, columns, out);
     }
 
-    // Fractional weights are computed where they are used: in a table, and
-    // among the files the NEXUS weights block, or, from the pooled sums, every
-    // file of a pooled run and the TNT file. The pooled sums need them before
-    // the weights step reports them, so its notice waits.
-    const bool weightsWanted =
-        o.fractionalWeights &&
-        (!writing || o.writes(OutputFormat::Nexus) || o.pool || o.writes(OutputFormat::Tnt) ||
-         o.tree != TreeSearch::Off);
-    std::ostringstream weightsNotice;
-    if (weightsWanted) {
-        built.characterWeights =
-            computeFractionalWeights(m, input.binaryInput, columns.outgroupStatementCount, weightsNotice);
-    }
     if (o.pool) {
         out << "Pooling identical statement columns..." << std::endl;
         built.pooled = poolStatements(input, columns, built.reduction, binaryOutput,
@@ -135,11 +142,17 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
     return built;
 }
 
-ColumnMap takeColumnMap(BuiltStatements& built, const StatementInput& input) {
+namespace {
+
+// The column map with these weights: characterWeights those of the matrix
+// converted, pooledWeights those of the pooled columns.
+template <typename CharacterWeights, typename PooledWeights>
+ColumnMap mapOf(const BuiltStatements& built, const StatementInput& input, CharacterWeights&& characterWeights,
+                PooledWeights&& pooledWeights) {
     ColumnMap columnMap = ColumnMap::fromStatementEnd(built.columns.statementEnd, built.selection());
     if (built.pooled) {
         columnMap.weights = ColumnMap::Weights::PerColumn;
-        columnMap.columnWeights = std::move(built.pooled->weights);
+        columnMap.columnWeights = std::forward<PooledWeights>(pooledWeights);
         columnMap.fractional = built.characterWeights.has_value();
     } else if (built.characterWeights) {
         columnMap.weights = ColumnMap::Weights::PerCharacter;
@@ -147,25 +160,43 @@ ColumnMap takeColumnMap(BuiltStatements& built, const StatementInput& input) {
             // The weights are per column of the matrix converted; the map
             // names each block by its source character.
             std::vector<float> bySource(built.columns.statementEnd.size(), 0.0f);
-            const std::vector<float>& weights = *built.characterWeights;
+            const std::vector<float>& weights = characterWeights;
             for (std::size_t p = 0; p < sourceColumn->size() && p < weights.size(); ++p) {
                 bySource[static_cast<std::size_t>((*sourceColumn)[p])] = weights[p];
             }
             columnMap.characterWeights = std::move(bySource);
         } else {
-            columnMap.characterWeights = std::move(*built.characterWeights);
+            columnMap.characterWeights = std::forward<CharacterWeights>(characterWeights);
         }
     }
     return columnMap;
 }
 
+}  // namespace
+
+ColumnMap takeColumnMap(BuiltStatements& built, const StatementInput& input) {
+    static const std::vector<float> kNone;
+    static const std::vector<double> kNoPooled;
+    if (built.pooled) return mapOf(built, input, kNone, std::move(built.pooled->weights));
+    if (built.characterWeights) return mapOf(built, input, std::move(*built.characterWeights), kNoPooled);
+    return mapOf(built, input, kNone, kNoPooled);
+}
+
+ColumnMap columnMapOf(const BuiltStatements& built, const StatementInput& input) {
+    static const std::vector<float> kNone;
+    static const std::vector<double> kNoPooled;
+    return mapOf(built, input, built.characterWeights ? *built.characterWeights : kNone,
+                 built.pooled ? built.pooled->weights : kNoPooled);
+}
+
 RecodedMatrix recodeOrdered(Run& run, const Matrix& ordered, const CharacterNumbering& numbering,
-                            const ReserveColumns& reserve) {
+                            const ReserveColumns& reserve, const ReserveColumns& check) {
     std::ostream& out = run.report.out();
     const std::vector<std::int8_t> highest = highestStates(ordered);
     const std::int64_t binaryColumns = countRecodedColumns(highest);
     const int outputTaxa = ordered.taxonCount() + (run.options.outRow ? 1 : 0);
     out << "Output matrix dimensions: characters: " << binaryColumns << ", taxa: " << outputTaxa << std::endl;
+    if (check) check(binaryColumns);
     out << "Reserving memory for the output matrix" << std::endl;
     if (reserve) reserve(binaryColumns);
     out << "Converting ordered multistate to binary..." << std::endl;

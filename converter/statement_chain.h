@@ -106,6 +106,11 @@ struct BuiltStatements {
     }
 };
 
+// Called, for a run that keeps every statement, with what the stages know
+// before the "Reserving memory" line (the layout, the written states, the
+// fractional weights): where the files' sizes are checked against the disk.
+using CheckBeforeReserve = std::function<void(const BuiltStatements& built)>;
+
 // Whether the statements go to files (the weights and checks the chosen files
 // need) or to a table (fractional weights whenever "-fw" asks for them).
 enum class StatementUse { WriteFiles, Tabulate };
@@ -116,16 +121,19 @@ enum class StatementUse { WriteFiles, Tabulate };
 // entry per source character when input maps columns to them (the second run
 // of ordered input keeps its longer list).
 BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exactSources, StatementUse use,
-                                const ReserveColumns& reserve);
+                                const ReserveColumns& reserve, const CheckBeforeReserve& check = {});
 
 // Where each remaining column comes from and its weight; takes the weights
 // out of built.
 ColumnMap takeColumnMap(BuiltStatements& built, const StatementInput& input);
+// The same, leaving built as it is.
+ColumnMap columnMapOf(const BuiltStatements& built, const StatementInput& input);
 
 // Ordered input recoded into binary characters, each column naming its
 // source character, reporting the first run's lines through "Conversion
-// successful. ".
+// successful. ". check: called with the recoded column count before the
+// "Reserving memory" line.
 RecodedMatrix recodeOrdered(Run& run, const Matrix& ordered, const CharacterNumbering& numbering,
-                            const ReserveColumns& reserve);
+                            const ReserveColumns& reserve, const ReserveColumns& check = {});
 
 }  // namespace kelvoran

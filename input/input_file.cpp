@@ -15,6 +15,32 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Text in an encoding whose every other byte (or three of four) is NUL for
+// ASCII: read as bytes it would silently give no taxon, so it is refused.
+// Longest first: a UTF-32 little-endian mark starts like a UTF-16 one.
+struct WideEncoding {
+    std::string_view byteOrderMark;
+    std::string_view name;
+};
+constexpr std::string_view kUtf32LittleEndian("\xFF\xFE\0\0", 4);
+constexpr std::string_view kUtf32BigEndian("\0\0\xFE\xFF", 4);
+constexpr WideEncoding kWideEncodings[] = {
+    {kUtf32LittleEndian, "UTF-32 text"},
+    {kUtf32BigEndian, "UTF-32 text"},
+    {"\xFF\xFE", "UTF-16 text"},
+    {"\xFE\xFF", "UTF-16 text"},
+};
+
+void refuseWideText(TextModeFile& file) {
+    const std::string_view start = file.peek(4);
+    for (const WideEncoding& encoding : kWideEncodings) {
+        if (start.starts_with(encoding.byteOrderMark)) {
+            fail(exit_code::kCannotReadInput,
+                 "Cannot read input file: " + std::string(encoding.name) + " (line 1, column 1)");
+        }
+    }
+}
+
 void applyOutgroupOption(Matrix& m, const std::string& wanted, Report& report) {
     if (m.outgroupIndex != -1) {
         fail(exit_code::kIllegalValue, "Outgroup named twice: by the file and by -outgroup=");
@@ -26,7 +52,19 @@ void applyOutgroupOption(Matrix& m, const std::string& wanted, Report& report) {
 
 bool startsAsNexus(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && NexusTokenizer::isBlank(static_cast<unsigned char>(text[i]))) ++i;
+    for (;;) {
+        while (i < text.size() && NexusTokenizer::isBlank(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == text.size() || text[i] != '[') break;
+        // A comment, which may hold further comments; one that does not end
+        // in the text looked at leaves the file to the text reader.
+        std::size_t depth = 0;
+        do {
+            if (text[i] == '[') ++depth;
+            if (text[i] == ']') --depth;
+            ++i;
+        } while (depth > 0 && i < text.size());
+        if (depth > 0) return false;
+    }
     constexpr std::string_view kHeader = "#NEXUS";
     if (text.size() - i < kHeader.size()) return false;
     for (std::size_t k = 0; k < kHeader.size(); ++k) {
@@ -40,6 +78,7 @@ SourceMatrix readSource(const MatrixSource& source, Report& report) {
     if (!file.open(source.path)) {
         fail(exit_code::kCannotOpenInput, "Cannot open input file: " + source.path);
     }
+    refuseWideText(file);
     if (file.peek(kByteOrderMark.size()) == kByteOrderMark) file.skip(kByteOrderMark.size());
     SourceMatrix read;
     if (startsAsNexus(file.peek(TextModeFile::kPeekLimit))) {

@@ -29,10 +29,12 @@ SourceMatrix readSource(const MatrixSource& source, Report& report);
 
 // Opens the input file once and reads it front to back: a NEXUS file when its
 // first text is "#NEXUS", else a semicolon matrix. A UTF-8 byte-order mark at
-// its start is skipped. Applies "-outgroup=". Ends the run on a bad file.
+// its start is skipped; a UTF-16 or UTF-32 one ends the run. Applies
+// "-outgroup=". Ends the run on a bad file.
 Matrix readMatrix(const MatrixSource& source, Report& report);
 
-// Whether the text, after blanks, starts with "#NEXUS" in any case.
+// Whether the text, after blanks and "[...]" comments (which may nest),
+// starts with "#NEXUS" in any case.
 bool startsAsNexus(std::string_view text);
 
 // Whether the file at path opens as a NEXUS file (false when it cannot be

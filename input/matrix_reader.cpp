@@ -64,6 +64,23 @@ void decodeRow(const std::vector<std::string_view>& fields, InputType kind, cons
     }
 }
 
+// Whether the line that ended the matrix, or anything after it, holds more
+// than blanks: a file whose matrix ends before its first taxon then has been
+// misread rather than being empty. Reads only as far as the first such byte.
+bool textFollows(std::string_view endingLine, TextModeFile& file) {
+    auto holdsText = [](std::string_view bytes) {
+        for (char c : bytes) {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return true;
+        }
+        return false;
+    };
+    if (holdsText(endingLine)) return true;
+    for (std::string_view chunk = file.readChunk(); !chunk.empty(); chunk = file.readChunk()) {
+        if (holdsText(chunk)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
@@ -76,13 +93,21 @@ Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
         if (line.text.size() + (line.endedByDelimiter ? 1 : 0) >= kLineLimit) {
             fail(exit_code::kLineTooLong, "Taxon is longer than allowed maximum of 100000 symbols");
         }
-        std::string_view text = line.text;
+        const std::string_view text = line.text;
+        // A NUL byte is no text: the rest of its line would be lost unseen.
         if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-            text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+            fail(exit_code::kCannotReadInput,
+                 "Cannot read input file: a NUL byte (line " + std::to_string(m.taxonCount() + 1) + ", column " +
+                     std::to_string(static_cast<const char*>(nul) - text.data() + 1) + ")");
         }
         splitLine(text, fields);
         const int fieldCount = static_cast<int>(fields.size());
-        if (fieldCount < 2) break;
+        if (fieldCount < 2) {
+            if (m.taxonCount() == 0 && textFollows(text, file)) {
+                report.err() << "Warning: no taxon was read: the matrix ended at line 1" << std::endl;
+            }
+            break;
+        }
         if (fields[0] == "Out") {
             nameOutgroup(m, fields[1], report);
             break;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "output/chunked_text.h"
+#include "output/decimal_width.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
 #include "core/row_source.h"
@@ -49,6 +50,27 @@ void writeCsv(const WriteJob& job) {
 
 void writeRecodedMatrix(const WriteJob& job) {
     writeCommaRows(job.file, job.rows, job.names, job.rows.rowCount(), job.buffers.line, job.buffers.symbols);
+}
+
+std::uint64_t csvBytes(const FileShape& shape) {
+    // "character" widened to 75 and a comma; per column its character's
+    // number and a comma (0 for a column outside every block); CR LF.
+    std::uint64_t header = 76 + 2;
+    std::int64_t start = 0;
+    for (const ColumnMap::Block& block : shape.columns.blocks) {
+        const std::int64_t end = block.end < shape.columnCount ? block.end : shape.columnCount;
+        if (end > start) {
+            header += static_cast<std::uint64_t>(end - start) *
+                      (decimalWidth(static_cast<std::uint64_t>(block.sourceCharacter) + 1) + 1);
+            start = end;
+        }
+    }
+    if (shape.columnCount > start) header += 2 * static_cast<std::uint64_t>(shape.columnCount - start);
+    return header + commaRowsBytes(shape.names, shape.rowCount, shape.columnCount);
+}
+
+std::uint64_t recodedMatrixBytes(const FileShape& shape) {
+    return commaRowsBytes(shape.names, shape.rowCount, shape.columnCount);
 }
 
 }  // namespace kelvoran

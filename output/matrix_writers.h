@@ -24,4 +24,14 @@ void writeWeightsFile(const WriteJob& job);
 // TNT's xread matrix, with its weights.
 void writeTntFile(const WriteJob& job);
 
+// The bytes each writer above writes for a matrix of that shape, computed
+// without its rows, so that the disk space a run needs is known before the
+// first file.
+std::uint64_t phylipBytes(const FileShape& shape);
+std::uint64_t nexusBytes(const FileShape& shape);
+std::uint64_t csvBytes(const FileShape& shape);
+std::uint64_t recodedMatrixBytes(const FileShape& shape);
+std::uint64_t weightsFileBytes(const FileShape& shape);
+std::uint64_t tntFileBytes(const FileShape& shape);
+
 }  // namespace kelvoran

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "output/chunked_text.h"
+#include "output/decimal_width.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
 #include "core/row_source.h"
@@ -14,9 +15,13 @@
 namespace kelvoran {
 namespace {
 
+constexpr std::string_view kMatrixEnd = ";\r\nEnd;\r\n";
+constexpr std::string_view kWeightsStart = "Begin paup;\r\nweights ";
+constexpr std::string_view kWeightsEnd = ";\r\nEnd;\r\n";
+
 // "weights w: 1, w: 2, ...;" with every column weighted as the column map says.
 void writeWeights(const WriteJob& job) {
-    job.file.write("Begin paup;\r\nweights ");
+    job.file.write(kWeightsStart);
     const ColumnMap& columns = job.columns;
     const std::int64_t columnCount = job.rows.columnCount();
     ColumnCursor cursor(columns);
@@ -43,28 +48,45 @@ void writeWeights(const WriteJob& job) {
         if (j + 1 < columnCount) chunk += ", ";
         weights.writeIfFull();
     }
-    chunk += ";\r\nEnd;\r\n";
+    chunk += kWeightsEnd;
     weights.finish();
 }
 
 // The FORMAT command's settings before MISSING.
-std::string formatSettings(const WriteJob& job) {
-    if (job.strict == nullptr) return "SYMBOLS=\"" + declaredSymbols(job.outputType, job.writtenStates) + "\"";
-    std::string settings = "DATATYPE=" + std::string(job.strict->datatype);
-    if (!job.strict->symbols.empty()) settings += " SYMBOLS=\"" + job.strict->symbols + "\"";
+std::string formatSettings(OutputType outputType, std::uint64_t writtenStates, const StrictFormat* strict) {
+    if (strict == nullptr) return "SYMBOLS=\"" + declaredSymbols(outputType, writtenStates) + "\"";
+    std::string settings = "DATATYPE=" + std::string(strict->datatype);
+    if (!strict->symbols.empty()) settings += " SYMBOLS=\"" + strict->symbols + "\"";
     return settings;
+}
+
+// Everything before the rows.
+std::string head(int rowCount, std::int64_t columnCount, OutputType outputType, std::uint64_t writtenStates,
+                 const StrictFormat* strict) {
+    return "#NEXUS\r\nBegin DATA;\r\nDimensions ntax=" + std::to_string(rowCount) +
+           " nchar=" + std::to_string(columnCount) + ";\r\nFORMAT " +
+           formatSettings(outputType, writtenStates, strict) + " MISSING=? GAP=-;\r\nMatrix\r\n";
 }
 
 }  // namespace
 
 void writeNexus(const WriteJob& job) {
-    std::string head = "#NEXUS\r\nBegin DATA;\r\nDimensions ntax=" + std::to_string(job.rows.rowCount()) +
-                       " nchar=" + std::to_string(job.rows.columnCount()) + ";\r\nFORMAT " + formatSettings(job) +
-                       " MISSING=? GAP=-;\r\nMatrix\r\n";
-    job.file.write(head);
+    job.file.write(head(job.rows.rowCount(), job.rows.columnCount(), job.outputType, job.writtenStates, job.strict));
     writeNamedRows(job.file, job.rows, job.names, job.rows.rowCount(), ' ', job.buffers.line);
-    job.file.write(";\r\nEnd;\r\n");
+    job.file.write(kMatrixEnd);
     if (job.columns.weights != ColumnMap::Weights::None) writeWeights(job);
+}
+
+std::uint64_t nexusBytes(const FileShape& shape) {
+    std::uint64_t bytes =
+        head(shape.rowCount, shape.columnCount, shape.outputType, shape.writtenStates, shape.strict).size() +
+        namedRowsBytes(shape.names, shape.rowCount, shape.columnCount) + kMatrixEnd.size();
+    if (shape.columns.weights == ColumnMap::Weights::None) return bytes;
+    // "w: j" for every column, ", " between them.
+    const std::uint64_t columns = static_cast<std::uint64_t>(shape.columnCount);
+    bytes += kWeightsStart.size() + weightTextBytes(shape.columns) + 2 * columns + decimalWidthOfOneTo(columns) +
+             (columns > 0 ? 2 * (columns - 1) : 0) + kWeightsEnd.size();
+    return bytes;
 }
 
 }  // namespace kelvoran

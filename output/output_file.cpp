@@ -1,12 +1,14 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "core/failure.h"
@@ -14,45 +16,121 @@
 namespace kelvoran {
 namespace {
 
-// Whether the name is free or a regular file (not a symlink): only then is
-// the file replaced by renaming a new one over it.
-bool replaceable(const std::string& path) {
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT;
-    return S_ISREG(named.st_mode);
+// More links than this in a row are a loop, as the system counts them.
+constexpr int kMaxLinkHops = 40;
+
+// Follows path while it is a symlink. Returns the name the last link points
+// to (which may not exist), or "" with errno set when a link cannot be read.
+std::string followLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat named {};
+        if (::lstat(current.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return current;
+        std::string link(named.st_size > 0 ? static_cast<std::size_t>(named.st_size) + 1 : 4096, '\0');
+        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length < 0) return "";
+        link.resize(static_cast<std::size_t>(length));
+        current = link.starts_with('/') ? link : folderOf(current) + "/" + link;
+    }
+    errno = ELOOP;
+    return "";
 }
 
-// A new file beside path, created with the permissions a plain create gives.
-int createTemporary(const std::string& path, std::string& temporaryPath) {
-    static std::atomic<unsigned> counter{0};
+// A random name that no earlier run used and that is short, so that the
+// longest output name still has room in its folder.
+std::string temporaryName() {
+    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // No random source: a name from the clock, the process and a count,
+        // still created exclusively.
+        static std::atomic<std::uint64_t> counter{0};
+        std::uint64_t mixed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                              (static_cast<std::uint64_t>(::getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+        for (unsigned char& byte : random) {
+            byte = static_cast<unsigned char>(mixed);
+            mixed = (mixed >> 8) | (mixed << 56);
+        }
+    }
+    std::string name = ".kelvoran-";
+    for (unsigned char byte : random) name += kLetters[byte % kLetters.size()];
+    return name;
+}
+
+// A new file in folder under a random name, created exclusively and never
+// through a symlink, so that nothing planted there is followed or reused.
+// -1 with errno set when the folder takes no new file.
+int createTemporary(const std::string& folder, std::string& temporaryPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporaryPath = folder + "/" + temporaryName();
+        const int descriptor =
+            ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
+    errno = EEXIST;
     return -1;
 }
 
 }  // namespace
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 OutputFile::OutputFile(Report& report, std::string path, const std::atomic<bool>* cancel)
     : report_(report), cancel_(cancel), path_(std::move(path)) {
-    if (replaceable(path_)) {
-        descriptor_ = createTemporary(path_, temporaryPath_);
-        if (descriptor_ < 0) {
-            temporaryPath_.clear();
-            // A folder that takes no new file may still hold a writable file
-            // of that name: write it in place, as a plain create would.
-            if (errno == EACCES || errno == EPERM || errno == EROFS) {
-                descriptor_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            }
-            if (descriptor_ < 0) fail();
-        }
-    } else {
-        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (descriptor_ < 0) fail();
-    }
+    open();
     progressAllowed_ = report.errIsTerminal();
+}
+
+void OutputFile::open() {
+    struct stat named {};
+    const bool isLink = ::lstat(path_.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+    target_ = isLink ? followLinks(path_) : path_;
+    if (target_.empty()) fail(errno);
+    struct stat existing {};
+    const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+    // A dangling link must not create a file wherever it happens to point.
+    if (!exists && (isLink || errno != ENOENT)) fail(errno);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (descriptor_ < 0) fail(errno);
+        return;
+    }
+    const std::string folder = folderOf(target_);
+    descriptor_ = createTemporary(folder, temporaryPath_);
+    if (descriptor_ < 0) {
+        const int reason = errno;
+        temporaryPath_.clear();
+        if (exists && !isLink && (reason == EACCES || reason == EPERM)) {
+            openInPlace(folder);
+            return;
+        }
+        fail(reason);
+    }
+    if (exists) {
+        // The new file takes the place of the old one, with its owner, group
+        // and permissions; an owner the process may not give is left as is.
+        if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+            ::fchown(descriptor_, existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
+            fail(errno);
+        }
+        if (::fchmod(descriptor_, existing.st_mode & 07777) != 0) fail(errno);
+    }
+}
+
+// A folder that takes no new file may still hold a writable file of that
+// name: rewritten in place, as a plain create would, but the user is told
+// first that the earlier file is lost if the run does not finish.
+void OutputFile::openInPlace(const std::string& folder) {
+    descriptor_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor_ < 0) fail(errno);
+    report_.err() << "Warning: " << folder << " does not allow new files; " << path_ << " is rewritten in place"
+                  << std::endl;
+    if (::ftruncate(descriptor_, 0) != 0) fail(errno);
 }
 
 OutputFile::~OutputFile() {
@@ -79,9 +157,9 @@ void OutputFile::write(const char* data, std::size_t size) {
                 checkCancelled();
                 continue;
             }
-            fail();
+            fail(errno);
         }
-        if (written == 0) fail();
+        if (written == 0) fail(EIO);
         bytesWritten_ += static_cast<std::uint64_t>(written);
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -92,9 +170,9 @@ void OutputFile::close() {
     eraseProgress();
     int descriptor = descriptor_;
     descriptor_ = -1;
-    if (::close(descriptor) != 0) fail();
+    if (::close(descriptor) != 0) fail(errno);
     if (!temporaryPath_.empty()) {
-        if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) fail();
+        if (::rename(temporaryPath_.c_str(), target_.c_str()) != 0) fail(errno);
         temporaryPath_.clear();
     }
 }
@@ -126,9 +204,10 @@ void OutputFile::abandon() {
     discardTemporary();
 }
 
-void OutputFile::fail() {
+void OutputFile::fail(int reason) {
     abandon();
-    kelvoran::fail(exit_code::kCannotWriteOutput, "Cannot write output file: " + path_);
+    kelvoran::fail(exit_code::kCannotWriteOutput,
+                   "Cannot write output file: " + path_ + "\nReason: " + std::strerror(reason));
 }
 
 void OutputFile::checkCancelled() {

@@ -14,10 +14,23 @@ namespace kelvoran {
 // An output file. A regular file (or a new one) is written under a temporary
 // name in its folder and renamed into place by close(), so a failed, killed
 // or interrupted run never leaves a truncated file under the output's name
-// and never destroys the file of that name from an earlier run. A name that
-// is an existing symlink or no regular file (a device, a pipe) is written
-// through directly. Any failure to create, write or close reports "Cannot
-// write output file: " and ends the run.
+// and never destroys the file of that name from an earlier run.
+//
+// - The temporary name is random and created exclusively, never through a
+//   symlink, so a file or link planted beside the output can neither redirect
+//   the run nor block it.
+// - A name that is a symlink is followed: the file it points to is replaced
+//   the same way, in its own folder, and the link stays. A dangling link is a
+//   failure, not a new file wherever it points.
+// - A replaced file keeps its permission bits, and its owner and group where
+//   the process may set them.
+// - A folder that takes no new file but holds a writable file of that name:
+//   the file is rewritten in place, after a warning that an interrupted run
+//   then leaves it truncated.
+// - A name that is no regular file (a device, a pipe) is written directly.
+//
+// Any failure to create, write or close ends the run with "Cannot write
+// output file: NAME" and, on a second line, the system's reason.
 class OutputFile {
 public:
     // cancel: when set, the next write ends the run as cancelled.
@@ -35,16 +48,20 @@ public:
     void showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal);
 
 private:
+    void open();
+    void openInPlace(const std::string& folder);
     void eraseProgress();
     void discardTemporary();
     void abandon();
     void checkCancelled();
-    [[noreturn]] void fail();
+    // reason: the errno of the failed call.
+    [[noreturn]] void fail(int reason);
 
     Report& report_;
     const std::atomic<bool>* cancel_;
-    std::string path_;
-    std::string temporaryPath_;  // empty when writing through path_ directly
+    std::string path_;           // the name as given, for messages
+    std::string target_;         // the file written: path_, or where its symlinks lead
+    std::string temporaryPath_;  // empty when writing the target directly
     int descriptor_ = -1;
     std::uint64_t bytesWritten_ = 0;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
@@ -52,5 +69,8 @@ private:
     bool progressShown_ = false;
     bool progressAllowed_ = false;
 };
+
+// The folder part of a file name as given: "." when it has none.
+std::string folderOf(const std::string& path);
 
 }  // namespace kelvoran

@@ -6,11 +6,11 @@ namespace kelvoran {
 
 const std::array<OutputFormatRow, kOutputFormatCount>& outputFormats() {
     static const std::array<OutputFormatRow, kOutputFormatCount> kFormats = {{
-        {OutputFormat::Phylip, ".phy", NameRule::Phylip, RowBuffer::Named, writePhylip},
-        {OutputFormat::Nexus, ".nex", NameRule::Nexus, RowBuffer::Named, writeNexus},
-        {OutputFormat::Csv, ".result.csv", NameRule::CommaFile, RowBuffer::Comma, writeCsv},
-        {OutputFormat::Tnt, ".tnt", NameRule::Tnt, RowBuffer::None, writeTntFile},
-        {OutputFormat::Weights, ".weights", NameRule::None, RowBuffer::None, writeWeightsFile},
+        {OutputFormat::Phylip, ".phy", NameRule::Phylip, RowBuffer::Named, writePhylip, phylipBytes},
+        {OutputFormat::Nexus, ".nex", NameRule::Nexus, RowBuffer::Named, writeNexus, nexusBytes},
+        {OutputFormat::Csv, ".result.csv", NameRule::CommaFile, RowBuffer::Comma, writeCsv, csvBytes},
+        {OutputFormat::Tnt, ".tnt", NameRule::Tnt, RowBuffer::None, writeTntFile, tntFileBytes},
+        {OutputFormat::Weights, ".weights", NameRule::None, RowBuffer::None, writeWeightsFile, weightsFileBytes},
     }};
     return kFormats;
 }

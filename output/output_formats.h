@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ struct OutputFormatRow {
     NameRule names;
     RowBuffer buffer;
     void (*write)(const WriteJob&);
+    std::uint64_t (*bytes)(const FileShape&);  // what write writes, from the shape alone
 };
 
 // In writing order.

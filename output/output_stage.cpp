@@ -1,9 +1,12 @@
 #include "output/output_stage.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <sstream>
 
+#include "core/failure.h"
 #include "output/matrix_writers.h"
 #include "output/output_file.h"
 #include "output/output_formats.h"
@@ -28,11 +31,113 @@ void writeNamesFile(OutputFile& file, const std::vector<std::string>& shortNames
     file.write(text);
 }
 
+// The names a file of this row writes, with their warnings; for the strict
+// PHYLIP file also the long names its names file maps them to.
+struct FileNames {
+    std::vector<std::string> names;
+    std::vector<std::string> strictLongNames;
+};
+
+FileNames namesForRow(const OutputFormatRow& row, const RowNames& rowNames, bool strict, const std::string& basePath,
+                      const std::string& path, std::ostream& warnings) {
+    FileNames file;
+    switch (row.names) {
+        case NameRule::None:
+            file.names = rowNames.names;
+            break;
+        case NameRule::Phylip:
+            if (strict) {
+                file.strictLongNames = namesForFile(NameStyle::StrictNexus, rowNames,
+                                                    basePath + std::string(kNamesFileSuffix), warnings);
+                file.names = strictPhylipNames(file.strictLongNames);
+            } else {
+                file.names = namesForFile(NameStyle::Phylip, rowNames, path, warnings);
+            }
+            break;
+        case NameRule::Nexus:
+            file.names = namesForFile(strict ? NameStyle::StrictNexus : NameStyle::Nexus, rowNames, path, warnings);
+            break;
+        case NameRule::CommaFile:
+            file.names = namesForFile(NameStyle::CommaFile, rowNames, path, warnings);
+            break;
+        case NameRule::Tnt:
+            file.names = namesForFile(NameStyle::Tnt, rowNames, path, warnings);
+            break;
+    }
+    return file;
+}
+
+bool writesStrictFiles(const std::vector<OutputFormat>& formats, bool strict) {
+    return strict && std::any_of(formats.begin(), formats.end(), [](OutputFormat format) {
+        return format == OutputFormat::Phylip || format == OutputFormat::Nexus;
+    });
+}
+
+std::uint64_t namesFileBytes(const std::vector<std::string>& shortNames, const std::vector<std::string>& longNames) {
+    std::uint64_t bytes = 0;
+    for (std::size_t r = 0; r < shortNames.size(); ++r) {
+        bytes += unpaddedName(shortNames[r]).size() + 1 + unpaddedName(longNames[r]).size() + 2;
+    }
+    return bytes;
+}
+
 }  // namespace
+
+std::vector<PlannedFile> outputFileSizes(const std::vector<OutputFormat>& formats, const std::string& basePath,
+                                         const MatrixShape& shape) {
+    const RowNames rowNames{shape.names, shape.nexusNames};
+    std::optional<StrictFormat> strictFormat;
+    if (writesStrictFiles(formats, shape.strict)) {
+        // States no strict file holds end the run later, at their own check;
+        // until then the files are sized as they would be written.
+        try {
+            strictFormat = strictFormatFor(shape.outputType, shape.writtenStates);
+        } catch (const Failure&) {
+        }
+    }
+    std::vector<PlannedFile> files;
+    std::ostringstream unused;  // the writers give the names' warnings
+    for (OutputFormat format : formats) {
+        const OutputFormatRow& row = outputFormats()[static_cast<std::size_t>(format)];
+        const std::string path = outputFilePath(basePath, format);
+        const bool strictFile = shape.strict && (row.names == NameRule::Phylip || row.names == NameRule::Nexus);
+        const FileNames names = namesForRow(row, rowNames, shape.strict, basePath, path, unused);
+        files.push_back({path, row.bytes(FileShape{static_cast<int>(shape.names.size()), shape.columns.columnCount,
+                                                   names.names, shape.columns, shape.outputType, shape.writtenStates,
+                                                   strictFile && strictFormat ? &*strictFormat : nullptr})});
+        if (format == OutputFormat::Phylip && shape.strict) {
+            files.push_back({basePath + std::string(kNamesFileSuffix), namesFileBytes(names.names, names.strictLongNames)});
+        }
+    }
+    return files;
+}
+
+std::uint64_t recodedFileBytes(const std::string& path, const std::vector<std::string>& names, bool nexusNames,
+                               std::int64_t columnCount) {
+    std::ostringstream unused;
+    const std::vector<std::string> written = namesForFile(NameStyle::CommaFile, RowNames{names, nexusNames}, path, unused);
+    const ColumnMap none;
+    return recodedMatrixBytes(FileShape{static_cast<int>(written.size()), columnCount, written, none, OutputType::Binary, 0});
+}
 
 OutputStage::OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, WarningsOnce& warnings,
                          bool recodedMatrix, const std::atomic<bool>* cancel)
     : formats_(std::move(formats)), warnings_(warnings), cancel_(cancel) {
+    try {
+        reserve(columnCount, recodedMatrix);
+    } catch (const std::bad_alloc&) {
+        rowTooLarge(columnCount);
+    } catch (const std::length_error&) {
+        rowTooLarge(columnCount);
+    }
+}
+
+void OutputStage::rowTooLarge(std::int64_t columnCount) {
+    fail(exit_code::kRunError,
+         "Error: a statement row of " + std::to_string(columnCount) + " columns does not fit in memory");
+}
+
+void OutputStage::reserve(std::int64_t columnCount, bool recodedMatrix) {
     const std::size_t columns = static_cast<std::size_t>(columnCount);
     const std::size_t nameAndLineEnd = kNameWidth + 3;
     if (recodedMatrix) {
@@ -58,10 +163,7 @@ std::vector<std::string> OutputStage::writeAll(const std::string& basePath, cons
     const RowNames rowNames{matrix.names, matrix.nexusNames};
     std::optional<StrictFormat> strictFormat;
     std::optional<TranslatedRows> strictRows;
-    const bool strictFiles = matrix.strict && std::any_of(formats_.begin(), formats_.end(), [](OutputFormat format) {
-        return format == OutputFormat::Phylip || format == OutputFormat::Nexus;
-    });
-    if (strictFiles) {
+    if (writesStrictFiles(formats_, matrix.strict)) {
         strictFormat = strictFormatFor(matrix.outputType, matrix.writtenStates);
         if (strictFormat->translated) strictRows.emplace(matrix.rows, strictSymbolTable());
     }
@@ -72,34 +174,12 @@ std::vector<std::string> OutputStage::writeAll(const std::string& basePath, cons
         const bool strictFile = matrix.strict && (row.names == NameRule::Phylip || row.names == NameRule::Nexus);
         // Each file's names are made, with their warnings, before it is written.
         std::ostringstream warnings;
-        std::vector<std::string> names;
-        std::vector<std::string> strictLongNames;
-        switch (row.names) {
-            case NameRule::None:
-                break;
-            case NameRule::Phylip:
-                if (matrix.strict) {
-                    strictLongNames = namesForFile(NameStyle::StrictNexus, rowNames,
-                                                   basePath + std::string(kNamesFileSuffix), warnings);
-                    names = strictPhylipNames(strictLongNames);
-                } else {
-                    names = namesForFile(NameStyle::Phylip, rowNames, path, warnings);
-                }
-                break;
-            case NameRule::Nexus:
-                names = namesForFile(matrix.strict ? NameStyle::StrictNexus : NameStyle::Nexus, rowNames, path, warnings);
-                break;
-            case NameRule::CommaFile:
-                names = namesForFile(NameStyle::CommaFile, rowNames, path, warnings);
-                break;
-            case NameRule::Tnt:
-                names = namesForFile(NameStyle::Tnt, rowNames, path, warnings);
-                break;
-        }
+        const FileNames fileNames = namesForRow(row, rowNames, matrix.strict, basePath, path, warnings);
+        const std::vector<std::string>& names = fileNames.names;
         warnings_.print(warnings.str(), report);
         RowSource& rows = strictFile && strictRows ? static_cast<RowSource&>(*strictRows) : matrix.rows;
         OutputFile file(report, path, cancel_);
-        row.write(WriteJob{file, rows, row.names == NameRule::None ? matrix.names : names, matrix.columns,
+        row.write(WriteJob{file, rows, names, matrix.columns,
                            matrix.outputType, matrix.writtenStates,
                            row.buffer == RowBuffer::Comma ? commaRows_ : namedRows_, report,
                            strictFile ? &*strictFormat : nullptr});
@@ -108,7 +188,7 @@ std::vector<std::string> OutputStage::writeAll(const std::string& basePath, cons
         if (format == OutputFormat::Phylip && matrix.strict) {
             const std::string namesPath = basePath + std::string(kNamesFileSuffix);
             OutputFile namesFile(report, namesPath, cancel_);
-            writeNamesFile(namesFile, names, strictLongNames);
+            writeNamesFile(namesFile, names, fileNames.strictLongNames);
             namesFile.close();
             written.push_back(namesPath);
         }

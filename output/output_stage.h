@@ -7,6 +7,7 @@
 
 #include "core/kinds.h"
 #include "core/report.h"
+#include "output/disk_space.h"
 #include "output/output_names.h"
 #include "output/write_job.h"
 
@@ -27,6 +28,26 @@ struct WrittenMatrix {
 // "short<TAB>name" and CR LF.
 inline constexpr std::string_view kNamesFileSuffix = ".names";
 
+// What the sizes of the files depend on: the matrix without its rows.
+struct MatrixShape {
+    const ColumnMap& columns;
+    const std::vector<std::string>& names;  // as WrittenMatrix::names
+    bool nexusNames;
+    OutputType outputType;
+    std::uint64_t writtenStates;
+    bool strict = false;
+};
+
+// The files writeAll writes for a matrix of this shape, in its order, with
+// their sizes in bytes, computed from the counts, names and weights (no row
+// is built).
+std::vector<PlannedFile> outputFileSizes(const std::vector<OutputFormat>& formats, const std::string& basePath,
+                                         const MatrixShape& shape);
+
+// The bytes writeRecoded writes to path for rows of columnCount columns.
+std::uint64_t recodedFileBytes(const std::string& path, const std::vector<std::string>& names, bool nexusNames,
+                               std::int64_t columnCount);
+
 // The output files of one conversion, written in the order of the format
 // table. The line buffers are reserved when it is made, before any file.
 class OutputStage {
@@ -34,7 +55,8 @@ public:
     // recodedMatrix: the recoded binary matrix of ordered input is written too.
     // warnings: the run's, so that a name changed alike in several files,
     // of either run of ordered input, is reported once.
-    // cancel: the host's flag to stop the run (may be null).
+    // cancel: the host's flag to stop the run (may be null). A row buffer
+    // that memory cannot hold ends the run (-10).
     OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, WarningsOnce& warnings,
                 bool recodedMatrix = false, const std::atomic<bool>* cancel = nullptr);
 
@@ -47,6 +69,9 @@ public:
                       bool nexusNames, Report& report);
 
 private:
+    void reserve(std::int64_t columnCount, bool recodedMatrix);
+    [[noreturn]] static void rowTooLarge(std::int64_t columnCount);
+
     std::vector<OutputFormat> formats_;
     WarningsOnce& warnings_;
     const std::atomic<bool>* cancel_;

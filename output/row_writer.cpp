@@ -78,4 +78,20 @@ void writeCommaRows(OutputFile& file, RowSource& rows, const std::vector<std::st
     }
 }
 
+std::uint64_t namedRowsBytes(const std::vector<std::string>& names, int rowCount, std::int64_t columns) {
+    std::uint64_t bytes = 0;
+    for (int r = 0; r < rowCount; ++r) {
+        bytes += names[static_cast<std::size_t>(r)].size() + 1 + static_cast<std::uint64_t>(columns) + 2;
+    }
+    return bytes;
+}
+
+std::uint64_t commaRowsBytes(const std::vector<std::string>& names, int rowCount, std::int64_t columns) {
+    std::uint64_t bytes = 0;
+    for (int r = 0; r < rowCount; ++r) {
+        bytes += names[static_cast<std::size_t>(r)].size() + 1 + 2 * static_cast<std::uint64_t>(columns) + 2;
+    }
+    return bytes;
+}
+
 }  // namespace kelvoran

@@ -114,34 +114,63 @@ TntWeightScale chooseTntWeightScale(const TntWeights& weights) {
     return best;
 }
 
+namespace {
+
+// Gathers maximal runs of consecutive columns of one integer weight and
+// writes the commands for them, a block at a time.
+class WeightCommands {
+public:
+    explicit WeightCommands(const std::function<void(std::string_view)>& write) : write_(write) {}
+
+    // Columns first to last, all of integer weight weight; in column order.
+    void add(std::int64_t weight, std::int64_t first, std::int64_t last) {
+        if (weight == runWeight_ && run_.last == first - 1) {
+            run_.last = last;
+            return;
+        }
+        if (run_.last >= run_.first) {
+            runsByWeight_[runWeight_].push_back(run_);
+            if (++heldRuns_ >= kMaxHeldRuns) flush();
+        }
+        runWeight_ = weight;
+        run_ = ColumnRun{first, last};
+    }
+
+    void finish() {
+        if (run_.last >= run_.first) runsByWeight_[runWeight_].push_back(run_);
+        flush();
+    }
+
+private:
+    void flush() {
+        for (const auto& [weight, runs] : runsByWeight_) {
+            if (weight != 1) writeCommandsForWeight(write_, weight, runs);
+        }
+        runsByWeight_.clear();
+        heldRuns_ = 0;
+    }
+
+    const std::function<void(std::string_view)>& write_;
+    std::map<std::int64_t, std::vector<ColumnRun>> runsByWeight_;
+    std::size_t heldRuns_ = 0;
+    std::int64_t runWeight_ = -1;
+    ColumnRun run_{0, -1};
+};
+
+}  // namespace
+
 void writeTntWeightCommands(const std::function<void(std::string_view)>& write, const TntWeights& weights,
                             const TntWeightScale& scale) {
-    std::map<std::int64_t, std::vector<ColumnRun>> runsByWeight;
-    std::size_t heldRuns = 0;
-    auto flush = [&] {
-        for (const auto& [weight, runs] : runsByWeight) {
-            if (weight != 1) writeCommandsForWeight(write, weight, runs);
-        }
-        runsByWeight.clear();
-        heldRuns = 0;
-    };
-    std::int64_t runWeight = -1;
-    ColumnRun run{0, -1};
-    for (std::int64_t j = 0; j < weights.columnCount; ++j) {
-        const std::int64_t weight = scale.integerWeight(weights.weightOf(j));
-        if (weight == runWeight && run.last == j - 1) {
-            run.last = j;
-            continue;
-        }
-        if (run.last >= run.first) {
-            runsByWeight[runWeight].push_back(run);
-            if (++heldRuns >= kMaxHeldRuns) flush();
-        }
-        runWeight = weight;
-        run = ColumnRun{j, j};
-    }
-    if (run.last >= run.first) runsByWeight[runWeight].push_back(run);
-    flush();
+    WeightCommands commands(write);
+    for (std::int64_t j = 0; j < weights.columnCount; ++j) commands.add(scale.integerWeight(weights.weightOf(j)), j, j);
+    commands.finish();
+}
+
+void writeTntWeightCommands(const std::function<void(std::string_view)>& write,
+                            const std::vector<TntWeightSpan>& spans, const TntWeightScale& scale) {
+    WeightCommands commands(write);
+    for (const TntWeightSpan& span : spans) commands.add(scale.integerWeight(span.weight), span.first, span.last);
+    commands.finish();
 }
 
 }  // namespace kelvoran

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace kelvoran {
 
@@ -39,5 +40,18 @@ TntWeightScale chooseTntWeightScale(const TntWeights& weights);
 // left out, 1 being TNT's default.
 void writeTntWeightCommands(const std::function<void(std::string_view)>& write, const TntWeights& weights,
                             const TntWeightScale& scale);
+
+// Columns first to last (from 0), all of one weight.
+struct TntWeightSpan {
+    std::int64_t first;
+    std::int64_t last;
+    double weight;
+};
+
+// The same commands from the weights given as spans of columns that cover
+// every column in order: what a matrix whose columns of a character share a
+// weight takes without a step per column.
+void writeTntWeightCommands(const std::function<void(std::string_view)>& write,
+                            const std::vector<TntWeightSpan>& spans, const TntWeightScale& scale);
 
 }  // namespace kelvoran

@@ -84,9 +84,9 @@ std::string scaleText(double scale) {
     return text;
 }
 
-std::string commentFor(const TntWeights* weights, const TntWeightScale& scale) {
+std::string commentFor(bool weighted, const TntWeightScale& scale) {
     std::string comment = "KELVORAN three-item statement matrix";
-    if (weights == nullptr) return comment;
+    if (!weighted) return comment;
     if (!scale.scaled) return comment + "; weights are column counts";
     return comment + "; weights multiplied by " + scaleText(scale.scale) +
            " and rounded to integers, largest relative rounding error " + percent(scale.largestRelativeError);
@@ -138,6 +138,21 @@ void writeRows(const std::function<void(std::string_view)>& write, RowSource& ro
     }
 }
 
+// Everything before the rows.
+std::string header(int rowCount, std::int64_t columns, const std::vector<std::string>& tntNames, bool weighted,
+                   const TntWeightScale& scale, int stateCount) {
+    const int nstates = nstatesFor(stateCount);
+    std::string text = "mxram " + std::to_string(tntMemoryMegabytes(rowCount, columns, nstates)) + ";\r\n";
+    text += "nstates num " + std::to_string(nstates) + ";\r\n";
+    const std::size_t longest = longestName(tntNames, rowCount);
+    if (longest > static_cast<std::size_t>(kTntDefaultNameLength)) {
+        text += "taxname +" + std::to_string(longest) + ";\r\n";
+    }
+    text += "xread\r\n'" + commentFor(weighted, scale) + "'\r\n";
+    text += std::to_string(columns) + " " + std::to_string(rowCount) + "\r\n";
+    return text;
+}
+
 }  // namespace
 
 long long tntMemoryMegabytes(int rowCount, std::int64_t columnCount, int nstates) {
@@ -176,21 +191,31 @@ void writeTnt(const std::function<void(std::string_view)>& write, RowSource& row
         }
     }
 
-    const int nstates = nstatesFor(stateCount);
-    std::string header = "mxram " + std::to_string(tntMemoryMegabytes(rowCount, columns, nstates)) + ";\r\n";
-    header += "nstates num " + std::to_string(nstates) + ";\r\n";
-    const std::size_t longest = longestName(tntNames, rowCount);
-    if (longest > static_cast<std::size_t>(kTntDefaultNameLength)) {
-        header += "taxname +" + std::to_string(longest) + ";\r\n";
-    }
-    header += "xread\r\n'" + commentFor(weights, scale) + "'\r\n";
-    header += std::to_string(columns) + " " + std::to_string(rowCount) + "\r\n";
-    write(header);
-
+    write(header(rowCount, columns, tntNames, weights != nullptr, scale, stateCount));
     writeRows(write, rows, tntNames, table);
     write(";\r\n");
     if (weights != nullptr) writeTntWeightCommands(write, *weights, scale);
     write("proc/;\r\n");
+}
+
+std::uint64_t tntFileSize(int rowCount, std::int64_t columns, const std::vector<std::string>& tntNames,
+                          const std::vector<TntWeightSpan>* spans, bool fractional, int stateCount) {
+    TntWeightScale scale;
+    std::uint64_t commands = 0;
+    if (spans != nullptr) {
+        // Each span stands for its columns: the same weights, so the same scale.
+        TntWeights weights;
+        weights.fractional = fractional;
+        weights.columnCount = static_cast<std::int64_t>(spans->size());
+        weights.weightOf = [spans](std::int64_t i) { return (*spans)[static_cast<std::size_t>(i)].weight; };
+        scale = chooseTntWeightScale(weights);
+        writeTntWeightCommands([&commands](std::string_view piece) { commands += piece.size(); }, *spans, scale);
+    }
+    std::uint64_t size = header(rowCount, columns, tntNames, spans != nullptr, scale, stateCount).size();
+    for (int r = 0; r < rowCount; ++r) {
+        size += tntNames[static_cast<std::size_t>(r)].size() + 1 + static_cast<std::uint64_t>(columns) + 2;
+    }
+    return size + 3 + commands + 8;  // ";\r\n", the weights, "proc/;\r\n"
 }
 
 }  // namespace kelvoran

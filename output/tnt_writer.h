@@ -35,6 +35,12 @@ void writeTnt(const std::function<void(std::string_view)>& write, RowSource& row
               const std::vector<std::string>& tntNames, const TntWeights* weights, std::ostream& warnings,
               int stateCount = 0);
 
+// The bytes writeTnt writes for a matrix of these rows, columns and names;
+// spans: its weights (null: none), fractional as TntWeights has it;
+// stateCount as writeTnt takes it, above 0.
+std::uint64_t tntFileSize(int rowCount, std::int64_t columns, const std::vector<std::string>& tntNames,
+                          const std::vector<TntWeightSpan>* spans, bool fractional, int stateCount);
+
 // The "mxram" value the writer asks for: TNT's matrix and the state sets of
 // the nodes of a tree under search, with room to spare.
 long long tntMemoryMegabytes(int rowCount, std::int64_t columnCount, int nstates);

@@ -82,4 +82,20 @@ std::string weightText(const ColumnMap& map, std::int64_t column, std::int32_t s
     return std::string(text, std::to_chars(text, text + sizeof text, static_cast<long long>(weight)).ptr);
 }
 
+std::uint64_t weightTextBytes(const ColumnMap& map) {
+    std::uint64_t bytes = 0;
+    if (map.weights == ColumnMap::Weights::PerCharacter) {
+        std::int64_t start = 0;
+        for (const ColumnMap::Block& block : map.blocks) {
+            const std::uint64_t columns = static_cast<std::uint64_t>(block.end - start);
+            bytes += columns * weightText(map, start, block.sourceCharacter).size();
+            start = block.end;
+        }
+        return bytes;
+    }
+    ColumnCursor cursor(map);
+    for (std::int64_t j = 0; j < map.columnCount; ++j) bytes += weightText(map, j, cursor.sourceCharacterOf(j)).size();
+    return bytes;
+}
+
 }  // namespace kelvoran

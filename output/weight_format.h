@@ -18,4 +18,9 @@ std::string formatWeight(float weight);
 // weights.
 std::string weightText(const ColumnMap& map, std::int64_t column, std::int32_t sourceCharacter);
 
+// The characters of weightText over every written column of the map, added
+// up: one step per character block for fractional weights of characters, one
+// per column for pooled sums.
+std::uint64_t weightTextBytes(const ColumnMap& map);
+
 }  // namespace kelvoran

@@ -20,4 +20,8 @@ void writeWeightsFile(const WriteJob& job) {
     lines.finish();
 }
 
+std::uint64_t weightsFileBytes(const FileShape& shape) {
+    return weightTextBytes(shape.columns) + 2 * static_cast<std::uint64_t>(shape.columns.columnCount);
+}
+
 }  // namespace kelvoran

@@ -35,4 +35,15 @@ struct WriteJob {
     const StrictFormat* strict = nullptr;
 };
 
+// What the size of a file depends on: everything but the symbols of its rows.
+struct FileShape {
+    int rowCount;
+    std::int64_t columnCount;
+    const std::vector<std::string>& names;  // one per row, as this format writes them
+    const ColumnMap& columns;
+    OutputType outputType;
+    std::uint64_t writtenStates;
+    const StrictFormat* strict = nullptr;  // as WriteJob::strict
+};
+
 }  // namespace kelvoran

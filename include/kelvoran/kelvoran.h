@@ -80,6 +80,8 @@ inline constexpr int kTooManyTaxa = -9;
 inline constexpr int kRunError = -10;
 inline constexpr int kCannotWriteOutput = -11;
 inline constexpr int kCannotReadNexus = -12;
+// A file that is no text this program reads (UTF-16 or UTF-32, a NUL byte).
+inline constexpr int kCannotReadInput = -13;
 inline constexpr int kCancelled = -14;
 }  // namespace exit_code
 
