@@ -61,7 +61,7 @@ TEST(Conversion, RunsAsALibraryAndReportsEveryEndAsItsStatus) {
     std::filesystem::create_directory(folder.file("good.txt.phy"));
     const InProcessRun blocked = convert(folder.file("good.txt"), {});
     EXPECT_EQ(blocked.status, -11);
-    EXPECT_EQ(blocked.err, "Cannot write output file: " + folder.file("good.txt.phy") + "\n");
+    EXPECT_EQ(blocked.err, "Cannot write output file: " + folder.file("good.txt.phy") + "\nReason: Is a directory\n");
     EXPECT_EQ(blocked.out.find("Done."), std::string::npos);
 }
 

@@ -128,6 +128,8 @@ void expectRun(const Case& c) {
     expectFiles(run.files, c.files);
 }
 
+const std::string kNoStatement = "Warning: no statement: the output matrices have no columns\n";
+
 const std::string kPairInput = "A,1\nB,1\nC,0\nD,0\n";
 const std::string kMissingInput = "t0,1,0\nt1,1,1\nt2,0,1\nt3,0,0\nt4,?,1\n";
 const std::string kMultistateInput = "t0,0\nt1,0\nt2,1\nt3,1\nt4,2\n";
@@ -222,7 +224,9 @@ TEST(ConversionEndToEnd, ZeroColumnMatrices) {
                reportLines({{}, 1, 2, 0, 2, "-1 "}),
                {{"m.txt.phy", phylip(empty)},
                 {"m.txt.nex", nexus(empty, kBinarySymbols)},
-                {"m.txt.result.csv", padded("character") + ",\r\n" + padded("A") + ",\r\n" + padded("B") + ",\r\n"}}});
+                {"m.txt.result.csv", padded("character") + ",\r\n" + padded("A") + ",\r\n" + padded("B") + ",\r\n"}},
+               0,
+               kNoStatement});
     // The outgroup's state is the only shared one: no column, yet the
     // character has a valid weight (0), so the weights block stays and is empty.
     const Rows three = {{"t0", ""}, {"t1", ""}, {"t2", ""}};
@@ -238,12 +242,16 @@ TEST(ConversionEndToEnd, ZeroColumnMatrices) {
                             "-1 ",
                             {},
                             {"Calculating fractional weights..."}}),
-               {{"m.txt.nex", nexus(three, kBinarySymbols) + "Begin paup;\r\nweights ;\r\nEnd;\r\n"}}});
+               {{"m.txt.nex", nexus(three, kBinarySymbols) + "Begin paup;\r\nweights ;\r\nEnd;\r\n"}},
+               0,
+               kNoStatement});
     expectRun({"a file without taxa",
                {"m.txt", "-og"},
                "\n",
                reportLines({{}, 0, 0, 0, 1, ""}),
-               {{"m.txt.phy", "1 0\r\n" + padded("Out") + " \r\n"}}});
+               {{"m.txt.phy", "1 0\r\n" + padded("Out") + " \r\n"}},
+               0,
+               kNoStatement});
 }
 
 TEST(ConversionEndToEnd, NexusSymbolListFollowsTheOutputKind) {
@@ -380,7 +388,9 @@ TEST(ConversionEndToEnd, NoWeightsBlockWhenWeightingIsOff) {
          {"m.txt", "-nex", "-fw"},
          "A,1\nB,1\n",
          reportLines({{}, 1, 2, 0, 2, "-1 ", {}, {"Calculating fractional weights...", disabled}}),
-         {{"m.txt.nex", nexus({{"A", ""}, {"B", ""}}, kBinarySymbols)}}},
+         {{"m.txt.nex", nexus({{"A", ""}, {"B", ""}}, kBinarySymbols)}},
+         0,
+         kNoStatement},
     };
     for (const Case& c : cases) expectRun(c);
 }
@@ -505,7 +515,9 @@ TEST(ConversionEndToEnd, OrderedReductionWithinEachOrderedCharacter) {
          "t0,0\nt1,0\n",
          orderedFirstRun(1, 2, 0, 2, "") + reportLines(secondRunWithoutColumns(2)) + std::vector<std::string>{"Done."},
          {{"m.txt.bin", padded("t0") + ",\r\n" + padded("t1") + ",\r\n"},
-          {"m.txt.bin.result.csv", padded("character") + ",\r\n" + padded("t0") + ",\r\n" + padded("t1") + ",\r\n"}}},
+          {"m.txt.bin.result.csv", padded("character") + ",\r\n" + padded("t0") + ",\r\n" + padded("t1") + ",\r\n"}},
+         0,
+         kNoStatement},
     };
     for (const Case& c : cases) expectRun(c);
 }
@@ -528,7 +540,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          direct,
          {},
          -11,
-         "Cannot write output file: m.txt.phy\n",
+         "Cannot write output file: m.txt.phy\nReason: Is a directory\n",
          [](const std::string& f) { directoryNamed(f, "m.txt.phy"); }},
         {"a full disk under the PHYLIP file",
          {"m.txt"},
@@ -536,7 +548,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          direct,
          {},
          -11,
-         "Cannot write output file: m.txt.phy\n",
+         "Cannot write output file: m.txt.phy\nReason: No space left on device\n",
          [](const std::string& f) { fullDiskAt(f, "m.txt.phy"); }},
         {"NEXUS after a written PHYLIP file",
          {"m.txt", "-phy", "-nex", "-csv"},
@@ -544,7 +556,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          direct,
          {{"m.txt.phy", phylip(pair)}},
          -11,
-         "Cannot write output file: m.txt.nex\n",
+         "Cannot write output file: m.txt.nex\nReason: Is a directory\n",
          [](const std::string& f) { directoryNamed(f, "m.txt.nex"); }},
         {"a full disk under the NEXUS file",
          {"m.txt", "-nex"},
@@ -552,7 +564,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          direct,
          {},
          -11,
-         "Cannot write output file: m.txt.nex\n",
+         "Cannot write output file: m.txt.nex\nReason: No space left on device\n",
          [](const std::string& f) { fullDiskAt(f, "m.txt.nex"); }},
         {"CSV file",
          {"m.txt", "-nex", "-csv"},
@@ -560,7 +572,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          direct,
          {{"m.txt.nex", nexus(pair, kBinarySymbols)}},
          -11,
-         "Cannot write output file: m.txt.result.csv\n",
+         "Cannot write output file: m.txt.result.csv\nReason: Is a directory\n",
          [](const std::string& f) { directoryNamed(f, "m.txt.result.csv"); }},
         {"a full disk under the CSV file",
          {"m.txt", "-csv"},
@@ -568,7 +580,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          direct,
          {},
          -11,
-         "Cannot write output file: m.txt.result.csv\n",
+         "Cannot write output file: m.txt.result.csv\nReason: No space left on device\n",
          [](const std::string& f) { fullDiskAt(f, "m.txt.result.csv"); }},
         {"intermediate file: no second run",
          {"m.txt", "-iom"},
@@ -576,7 +588,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          ordered,
          {},
          -11,
-         "Cannot write output file: m.txt.bin\n",
+         "Cannot write output file: m.txt.bin\nReason: Is a directory\n",
          [](const std::string& f) { directoryNamed(f, "m.txt.bin"); }},
         {"a full disk under the intermediate file",
          {"m.txt", "-iom"},
@@ -584,7 +596,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          ordered,
          {},
          -11,
-         "Cannot write output file: m.txt.bin\n",
+         "Cannot write output file: m.txt.bin\nReason: No space left on device\n",
          [](const std::string& f) { fullDiskAt(f, "m.txt.bin"); }},
         {"second run's PHYLIP file ends the whole process",
          {"m.txt", "-iom"},
@@ -592,7 +604,7 @@ TEST(ConversionEndToEnd, UnwritableOutputEndsTheRun) {
          ordered + reportLines(secondRun(4), false),
          {{"m.txt.bin", intermediate(kRecoded)}},
          -11,
-         "Cannot write output file: m.txt.bin.phy\n",
+         "Cannot write output file: m.txt.bin.phy\nReason: Is a directory\n",
          [](const std::string& f) { directoryNamed(f, "m.txt.bin.phy"); }},
     };
     for (const Case& c : cases) expectRun(c);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -136,7 +138,9 @@ TEST(OutputFaults, EachUnwritableFileEndsTheWholeProcessThere) {
                 const RunResult run = runKelvoran(c.arguments, {{"m.txt", c.input}},
                                                   [&](const std::string& folder) { block(folder, name, blocker); });
                 EXPECT_EQ(run.exitCode, -11);
-                EXPECT_EQ(run.err, "Cannot write output file: " + name + "\n");
+                EXPECT_EQ(run.err, "Cannot write output file: " + name + "\nReason: " +
+                                       (blocker == Blocker::Directory ? "Is a directory" : "No space left on device") +
+                                       "\n");
                 EXPECT_EQ(run.out, throughWritingLine(reference.out, writingLine));
                 EXPECT_FALSE(saysDone(run));
                 std::map<std::string, std::string> before;
@@ -149,10 +153,10 @@ TEST(OutputFaults, EachUnwritableFileEndsTheWholeProcessThere) {
     }
 }
 
-// Makes the files of a program started meanwhile fail past `bytes` with
-// EFBIG, as a disk filling up in the middle of a file would. The harness
-// starts the program from this process, which passes the limit on (and the
-// ignored signal that the kernel would otherwise send past it); both are
+// Makes the files of a program started meanwhile fail past `bytes`, as
+// "ulimit -f" does. The harness starts the program from this process, which
+// passes the limit on (but not a disposition for SIGXFSZ: the signal the
+// kernel sends past the limit is the program's to deal with); the limit is
 // restored afterwards. Meanwhile this process writes only the small input and
 // console capture files.
 class FileSizeLimit {
@@ -161,7 +165,7 @@ public:
         if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) throw std::runtime_error("getrlimit");
         const rlimit lowered{static_cast<rlim_t>(bytes), saved_.rlim_max};
         if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) throw std::runtime_error("setrlimit");
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        previous_ = std::signal(SIGXFSZ, SIG_DFL);
     }
     ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &saved_);
@@ -175,8 +179,9 @@ private:
     void (*previous_)(int) = SIG_DFL;
 };
 
-// A file cut short by a full disk is taken away again: what stays is exactly
-// the files completed before it.
+// A file cut short by a file-size limit is taken away again: what stays is
+// exactly the files completed before it (and an earlier file of its name),
+// with the limit named as the reason.
 TEST(OutputFaults, AFileCutShortByAFullDiskIsNotLeftBehind) {
     struct MidFileCase {
         std::string what;
@@ -217,13 +222,71 @@ TEST(OutputFaults, AFileCutShortByAFullDiskIsNotLeftBehind) {
                 });
             }
             EXPECT_EQ(run.exitCode, -11);
-            EXPECT_EQ(run.err, "Cannot write output file: " + c.failing + "\n");
+            EXPECT_EQ(run.err, "Cannot write output file: " + c.failing + "\nReason: File too large\n");
             EXPECT_FALSE(saysDone(run));
             std::map<std::string, std::string> completed;
             for (const std::string& name : c.completedBefore) completed[name] = reference.files.at(name);
             if (earlierFile) completed[c.failing] = "earlier\n";
             EXPECT_EQ(run.files, completed);
         }
+    }
+}
+
+// A named pipe as the output whose reader goes away: the write fails, and the
+// run ends with its message instead of being killed by SIGPIPE.
+TEST(OutputFaults, APipeWhoseReaderHasGoneEndsTheRunWithAMessage) {
+    TemporaryFolder folder;
+    TemporaryFolder capture;
+    writeFile(folder.file("m.txt"), alternatingTaxa(40));  // some hundred kilobytes: more than a pipe holds
+    ASSERT_EQ(mkfifo(folder.file("m.txt.phy").c_str(), 0600), 0);
+    const pid_t child = startKelvoran(folder.path(), {"m.txt"}, capture.file("stdout"), capture.file("stderr"));
+    {
+        const int pipe = ::open(folder.file("m.txt.phy").c_str(), O_RDONLY);  // waits for the writer
+        ASSERT_GE(pipe, 0);
+        char head[100];
+        EXPECT_EQ(::read(pipe, head, sizeof head), static_cast<ssize_t>(sizeof head));
+        ::close(pipe);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(static_cast<signed char>(WEXITSTATUS(status)), -11);
+    EXPECT_EQ(readFile(capture.file("stderr")), "Cannot write output file: m.txt.phy\nReason: Broken pipe\n");
+    EXPECT_FALSE(endsWith(readFile(capture.file("stdout")), "Done.\n"));
+}
+
+// A statement matrix far beyond the disk ends before the row buffers and
+// before any file, saying how much the files need: a 78 KB file of 3600 taxa
+// and 8 characters asks for 23 G statement columns.
+TEST(OutputFaults, FilesLargerThanTheDiskEndTheRunBeforeAnyFile) {
+    std::string input;
+    for (int t = 0; t < 3600; ++t) {
+        input += taxonName(t);
+        for (int c = 0; c < 8; ++c) input += t % 2 == 0 ? ",0" : ",1";
+        input += '\n';
+    }
+    // C(1800, 2) pairs in state 1 against 1800 third taxa, per character.
+    const std::string dimensions = "Output matrix dimensions: characters: 23315040000, taxa: 3600\n";
+    // "3600 23315040000" and per row a 75-character name, a blank, the row and CR LF.
+    const std::string phylipBytes = std::to_string(18 + 3600 * (75 + 1 + 23315040000ull + 2));
+    struct DiskCase {
+        std::vector<std::string> arguments;
+        std::string need;  // "" when only the form is known
+    };
+    const std::vector<DiskCase> cases = {
+        {{"m.txt"}, phylipBytes},
+        {{"m.txt", "-nex", "-csv", "-tnt", "-fw"}, ""},
+    };
+    for (const DiskCase& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        const RunResult run = runKelvoran(c.arguments, {{"m.txt", input}});
+        EXPECT_EQ(run.exitCode, -10);
+        const std::string head = "Error: the output files need " + c.need;
+        EXPECT_EQ(run.err.substr(0, head.size()), head) << run.err;
+        EXPECT_TRUE(run.err.find(" bytes, . has ") != std::string::npos) << run.err;
+        EXPECT_TRUE(endsWith(run.err, " bytes free (-pool merges repeated statements)\n")) << run.err;
+        EXPECT_TRUE(endsWith(run.out, dimensions)) << run.out;
+        EXPECT_TRUE(run.files.empty());
     }
 }
 
@@ -259,12 +322,18 @@ void expectInputCase(const InputCase& c) {
 }
 
 const std::string kTooFewLines = "Input file has too few lines\n";
+const std::string kNoTaxon = "Warning: no taxon was read: the matrix ended at line 1\n";
+const std::string kNoStatement = "Warning: no statement: the output matrices have no columns\n";
 
 TEST(InputFaults, EmptyAndNulFilesAndDirectories) {
     const std::vector<InputCase> cases = {
         {"empty file", {}, "", -4, kTooFewLines, ""},
         {"64 KiB of NUL bytes: no line end", {}, std::string(1 << 16, '\0'), -4, kTooFewLines, ""},
-        {"NUL bytes in lines: no field, no taxon", {}, std::string("\0\0\n\0\n", 5), 0, "", "0 0\r\n"},
+        {"NUL bytes in lines", {}, std::string("\0\0\n\0\n", 5), -13,
+         "Cannot read input file: a NUL byte (line 1, column 1)\n", ""},
+        {"UTF-16 text", {}, std::string("\xFF\xFE" "A\0,\0" "1\0\n\0", 10), -13,
+         "Cannot read input file: UTF-16 text (line 1, column 1)\n", ""},
+        {"a blank first line", {}, "\nA,1\nB,1\nC,0\n", 0, kNoTaxon + kNoStatement, "0 0\r\n"},
     };
     for (const InputCase& c : cases) expectInputCase(c);
 
@@ -272,7 +341,7 @@ TEST(InputFaults, EmptyAndNulFilesAndDirectories) {
     // second run converts the empty matrix as a direct run does.
     const RunResult ordered = runKelvoran({"m.txt", "-iom"}, {{"m.txt", "\nA,1\n"}});
     EXPECT_EQ(ordered.exitCode, 0);
-    EXPECT_EQ(ordered.err, "");
+    EXPECT_EQ(ordered.err, kNoTaxon + kNoStatement);
     EXPECT_TRUE(endsWith(ordered.out, "Source file: m.txt.bin\nSource matrix dimensions: characters: 0, taxa: 0\n"
                                       "Output matrix dimensions: characters: 0, taxa: 0\n"
                                       "Reserving memory for the output matrix\nConverting...\nresult header\n\n"
@@ -337,7 +406,7 @@ TEST(InputFaults, FieldsOfOneHundredThousandCharacters) {
          ""},
         {"99999 zeros and a 1", {}, "A," + std::string(n - 1, '0') + "1\nB,1\nC,0\n", 0, "", "3 1\r\n"},
         {"99999 blanks before a 1", {}, "A," + std::string(n - 1, ' ') + "1\nB,1\nC,0\n", 0, "", "3 1\r\n"},
-        {"100000 dashes: missing", {}, "A,1\nB," + std::string(n, '-') + "\nC,0\n", 0, "", "3 0\r\n"},
+        {"100000 dashes: missing", {}, "A,1\nB," + std::string(n, '-') + "\nC,0\n", 0, kNoStatement, "3 0\r\n"},
         {"a symbol field: only its first character counts",
          {"-ium"},
          "A," + std::string(n, 'Z') + "\nB,Z\nC,0\n",
@@ -398,7 +467,7 @@ TEST(InputFaults, FiveThousandTaxaAndOneMore) {
 TEST(InputFaults, BinaryGarbage) {
     const std::vector<std::string> kinds = {"-ib", "-iint", "-iom", "-ium", "-idna", "-ip"};
     const std::vector<std::string> alphabets = {"", std::string("01?AZz,;\n\r\0\x80\xff -", 15)};
-    const std::set<int> rejections = {-4, -5, -6, -7, -8};
+    const std::set<int> rejections = {-4, -5, -6, -7, -8, -13};
     std::uint64_t state = 0x9e3779b97f4a7c15u;
     auto next = [&state] {
         state ^= state << 13;
@@ -512,7 +581,8 @@ std::string halvedIntermediate() {
 // Under a lowered address space the row buffer cannot be had. The buffers are
 // reserved before any file is opened, so the failed run leaves no output
 // file of its own at all; a file completed before (the intermediate file of
-// ordered input) stays as it was written.
+// ordered input) stays as it was written. (Runs that keep every statement
+// find first that the disk cannot take their files: reduced runs here.)
 TEST(AllocationFaults, AStatementMatrixFarLargerThanMemoryEndsWithMinusTen) {
 #ifdef KELVORAN_TEST_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
@@ -526,8 +596,8 @@ TEST(AllocationFaults, AStatementMatrixFarLargerThanMemoryEndsWithMinusTen) {
         std::map<std::string, std::string> files;
     };
     const std::vector<AllocationCase> cases = {
-        {"every output",
-         {"m.txt", "-phy", "-nex", "-csv"},
+        {"pooling, every output",
+         {"m.txt", "-phy", "-nex", "-csv", "-tnt", "-pool"},
          dimensions + "5000\nReserving memory for the output matrix\n",
          {}},
         {"reduction and outgroup row",
@@ -535,7 +605,7 @@ TEST(AllocationFaults, AStatementMatrixFarLargerThanMemoryEndsWithMinusTen) {
          dimensions + "5001\nReserving memory for the output matrix\n",
          {}},
         {"ordered input: inside the second run",
-         {"m.txt", "-iom", "-csv"},
+         {"m.txt", "-iom", "-csv", "-pool"},
          "Writing output files...\nSource file: m.txt.bin\nSource matrix dimensions: characters: 1, taxa: 5000\n" +
              dimensions + "5000\nReserving memory for the output matrix\n",
          {{"m.txt.bin", halvedIntermediate()}}},
@@ -548,7 +618,7 @@ TEST(AllocationFaults, AStatementMatrixFarLargerThanMemoryEndsWithMinusTen) {
         SCOPED_TRACE(c.what);
         const RunResult run = runKelvoran(c.arguments, {{"m.txt", input}}, nullptr, RunLimits{limit});
         EXPECT_EQ(run.exitCode, -10);
-        EXPECT_EQ(run.err, "Error: std::bad_alloc\n");
+        EXPECT_EQ(run.err, "Error: a statement row of 7809375000 columns does not fit in memory\n");
         EXPECT_TRUE(endsWith(run.out, c.reportEnd)) << run.out;
         EXPECT_FALSE(saysDone(run));
         EXPECT_EQ(run.files, c.files);
@@ -587,7 +657,9 @@ std::string stageOf(const RunResult& run) {
 // the run completes, probing wherever two limits lead to different stages, so
 // every stage at which a run can stop is reached. At each probe the process
 // completes exactly as without a limit, or reports "Error: std::bad_alloc"
-// with -10 and leaves only files identical to those of a completed run (a file
+// (or, where the row buffers are reserved, "Error: a statement row of N
+// columns does not fit in memory") with -10 and leaves only files identical
+// to those of a completed run (a file
 // being written when memory ran out is taken away again). The one other end
 // allowed is the C++ runtime's own: with no memory left even for the exception
 // object it terminates before the input has been read.
@@ -624,7 +696,9 @@ TEST(AllocationFaults, EveryStageAtWhichMemoryRunsOutEndsTheRunCleanly) {
             } else if (started && !runtimeGaveUp) {
                 ++reported;
                 EXPECT_EQ(run.exitCode, -10) << run.err;
-                EXPECT_TRUE(endsWith(run.err, "Error: std::bad_alloc\n")) << run.err;
+                EXPECT_TRUE(endsWith(run.err, "Error: std::bad_alloc\n") ||
+                            endsWith(run.err, " columns does not fit in memory\n"))
+                    << run.err;
                 EXPECT_FALSE(saysDone(run));
                 for (const auto& [name, bytesWritten] : run.files) {
                     const auto found = reference.files.find(name);

@@ -112,7 +112,7 @@ TEST(OutputNames, NoWarningsWhenNeitherPhylipNorNexusIsWritten) {
     for (const std::vector<std::string>& options : {std::vector<std::string>{"-csv"}, {"-csv", "-pool"}}) {
         std::vector<std::string> arguments = {"m.txt"};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        RunResult run = runKelvoran(arguments, {{"m.txt", matrixWithNames({"a b", "c d"})}});
+        RunResult run = runKelvoran(arguments, {{"m.txt", matrixWithNames({"a b", "c d", "e f"})}});
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
     }

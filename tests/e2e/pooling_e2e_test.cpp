@@ -256,7 +256,8 @@ TEST(PoolingEndToEnd, NoStatementAtAll) {
                reportLines({1, 2, 0, 2, "-1 ", 0}),
                {{"m.txt.phy", phylip(empty)},
                 {"m.txt.nex", nexus(empty, kBinarySymbols, "")},
-                {"m.txt.weights", ""}}});
+                {"m.txt.weights", ""}},
+               "Warning: no statement: the output matrices have no columns\n"});
 }
 
 // Ordered input: c0 = 1 1 0 0 recodes to one binary column, c1 = 2 2 0 0 to

@@ -18,6 +18,7 @@ using Rows = std::vector<std::vector<int>>;
 
 const std::string kTooFewLines = "Input file has too few lines\n";
 const std::string kTooLong = "Taxon is longer than allowed maximum of 100000 symbols\n";
+const std::string kNoTaxon = "Warning: no taxon was read: the matrix ended at line 1\n";
 
 std::string joined(const std::vector<std::string>& lines, const std::string& lineEnd, bool lastLineEnd = true) {
     std::string text;
@@ -74,7 +75,8 @@ TEST(MatrixReader, LineFeedCrLfAndLoneCarriageReturnReadTheSameMatrix) {
 TEST(MatrixReader, LineEndsAtTheEndOfTheFirstPieceOfALargeFile) {
     constexpr std::size_t kPiece = std::size_t{1} << 20;
     auto line = [](int index, std::size_t length) {
-        std::string text = std::string("t") + std::to_string(index);
+        std::string text = "t";
+        text += std::to_string(index);
         const std::string body = ";0;1;1;0;?;1;0;1;0;0;1;1;0;0;1;1;0;?;1;0;";
         text += std::string(length - text.size() - body.size(), 'x');
         return text + body;
@@ -192,7 +194,8 @@ TEST(MatrixReader, LineLengthLimitCountsTheLineEndButNotTheDroppedCarriageReturn
         bool secondLineEnded;
         bool accepted;
     };
-    // 200073 characters whose text a NUL cuts short: the rest still counts.
+    // 200073 characters with a NUL: refused for the NUL, unless the line is
+    // too long anyway, which is found first.
     std::string cutByNul = lineOfLength(200001, '1') + "\0"s;
     cutByNul += std::string(200073 - cutByNul.size(), '#');
     const std::vector<Case> cases = {
@@ -205,13 +208,17 @@ TEST(MatrixReader, LineLengthLimitCountsTheLineEndButNotTheDroppedCarriageReturn
         {"last line of 200074 without line end", "\n", lineOfLength(200074, '1'), false, true},
         {"last line of 200075 without line end", "\n", lineOfLength(200075, '1'), false, false},
         {"last line far too long", "\n", lineOfLength(400000, '1'), false, false},
-        {"200073 with a NUL + LF", "\n", cutByNul, true, true},
+        {"200073 with a NUL + LF", "\n", cutByNul, true, false},
         {"200074 with a NUL + LF", "\n", cutByNul + "#", true, false},
     };
     const std::string firstLine = lineOfLength(200001, '0');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MatrixReading reading(firstLine + c.lineEnd + c.secondLine + (c.secondLineEnded ? c.lineEnd : ""));
+        if (c.secondLine.size() == 200073 && c.secondLine.find('\0') != std::string::npos) {
+            expectFailure(reading, -13, "Cannot read input file: a NUL byte (line 2, column 200002)\n");
+            continue;
+        }
         if (!c.accepted) {
             expectFailure(reading, -5, kTooLong);
             continue;
@@ -226,14 +233,26 @@ TEST(MatrixReader, LineLengthLimitCountsTheLineEndButNotTheDroppedCarriageReturn
     }
 }
 
-TEST(MatrixReader, NulEndsTheTextOfALine) {
-    MatrixReading reading("a;0;1\nb;1;0\0;27;junk\nc;1;1\0,\n"s);
-    expectRead(reading);
-    EXPECT_EQ(reading.rows(), (Rows{{0, 1}, {1, 0}, {1, 1}}));
-
-    MatrixReading leadingNul("\0a;0;1\nb;1;0\n"s);
-    expectRead(leadingNul);
-    EXPECT_EQ(leadingNul.matrix().taxonCount(), 0);
+// A NUL byte would cut its line short unseen: the file is refused, with the
+// NUL's line and column (from 1, as the line is read).
+TEST(MatrixReader, ANulByteInALineIsRefusedWithItsPlace) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a;0;1\nb;1;0\0;27;junk\nc;1;1\n"s, "line 2, column 6"},
+        {"\0a;0;1\nb;1;0\n"s, "line 1, column 1"},
+        {"a;0;1\r\nb;1;0\r\nc;1;1\0,\r\n"s, "line 3, column 6"},
+        {"a;0;1\nb;1;0\n\0\n"s, "line 3, column 1"},
+    };
+    for (const auto& [bytes, place] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        MatrixReading reading(bytes);
+        std::string message = "Cannot read input file: a NUL byte (";
+        message.append(place).append(")\n");
+        expectFailure(reading, -13, message);
+    }
+    // After the line that ends the matrix nothing is read.
+    MatrixReading after("a;0;1\nb;1;0\n\nc\0\n"s);
+    expectRead(after);
+    EXPECT_EQ(after.matrix().taxonCount(), 2);
 }
 
 TEST(MatrixReader, SplitLineMakesOneFieldPerRunOfSeparators) {
@@ -268,13 +287,80 @@ TEST(MatrixReader, WithoutSeparatorsThereIsNoTaxon) {
     for (const std::string bytes : {"a 0 1\nb 1 0\n", "a\t0\t1\nb\t1\t0\n", "\na;0;1\n"}) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
         MatrixReading reading(bytes);
-        expectRead(reading);
+        EXPECT_EQ(reading.exitCode(), std::nullopt);
+        EXPECT_EQ(reading.err(), kNoTaxon);
         const Matrix& c = reading.matrix();
         EXPECT_EQ(c.taxonCount(), 0);
         EXPECT_EQ(c.characterCount, 0);
         EXPECT_EQ(reading.names().size(), 0u);
         EXPECT_TRUE(c.names.empty());
     }
+}
+
+// No taxon and nothing but blanks from the ending line on: an empty matrix,
+// said nothing about; any text there means the file was not read as meant.
+TEST(MatrixReader, NoTaxonIsReportedOnlyWhenTextFollowsTheEnd) {
+    // Text far beyond the first piece of the file read.
+    std::string farText = "\n";
+    farText.resize(1 << 20, ' ');
+    farText += "a;1\n";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"\n", false},
+        {"\n\n \t\r\n\n", false},
+        {"  \n", false},
+        {"\n\nx\n", true},
+        {";\n", true},
+        {farText, true},
+    };
+    for (const auto& [bytes, warned] : cases) {
+        SCOPED_TRACE(bytes.size());
+        MatrixReading reading(bytes);
+        EXPECT_EQ(reading.exitCode(), std::nullopt);
+        EXPECT_EQ(reading.err(), warned ? kNoTaxon : "");
+        EXPECT_EQ(reading.matrix().taxonCount(), 0);
+    }
+}
+
+// Text whose ASCII would read as bytes with NULs between them is refused
+// before anything is read, in either format.
+TEST(MatrixReader, Utf16AndUtf32TextIsRefused) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xFF\xFE" "a\0;\0" "1\0\n\0"s, "UTF-16 text"},
+        {"\xFE\xFF" "\0a\0;\0" "1\0\n"s, "UTF-16 text"},
+        {"\xFF\xFE\0\0" "a\0\0\0"s, "UTF-32 text"},
+        {"\0\0\xFE\xFF" "\0\0\0a"s, "UTF-32 text"},
+        {"\xFF\xFE#\0N\0E\0X\0U\0S\0"s, "UTF-16 text"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        MatrixReading reading(bytes);
+        std::string message = "Cannot read input file: ";
+        message.append(reason).append(" (line 1, column 1)\n");
+        expectFailure(reading, -13, message);
+    }
+    // A UTF-8 mark is still skipped.
+    MatrixReading utf8("\xEF\xBB\xBF" "a;1\nb;0\n");
+    expectRead(utf8);
+    EXPECT_EQ(utf8.matrix().taxonCount(), 2);
+}
+
+TEST(MatrixReader, NexusIsRecognisedAfterBlanksAndComments) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"#NEXUS", true},
+        {" \r\n\t#nexus", true},
+        {"[a comment]#NEXUS", true},
+        {"[one] \n [two [nested [deeper]] ] \n#Nexus\n", true},
+        {"[not closed #NEXUS", false},
+        {"[one]] #NEXUS", false},
+        {"x [c] #NEXUS", false},
+        {"[c] a;1\n#NEXUS", false},
+    };
+    for (const auto& [text, nexus] : cases) EXPECT_EQ(startsAsNexus(text), nexus) << text;
+
+    MatrixReading reading("[written by a tool]\n#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=3 NCHAR=2; FORMAT SYMBOLS=\"01\";\n"
+                          "MATRIX a 01 b 11 c 10; END;\n");
+    expectRead(reading);
+    EXPECT_EQ(reading.rows(), (Rows{{0, 1}, {1, 1}, {1, 0}}));
 }
 
 TEST(MatrixReader, MatrixEndsAtAShortLineTheOutgroupLineOrTheEndOfTheFile) {
@@ -299,7 +385,8 @@ TEST(MatrixReader, MatrixEndsAtAShortLineTheOutgroupLineOrTheEndOfTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
         MatrixReading reading(c.bytes);
-        expectRead(reading);
+        EXPECT_EQ(reading.exitCode(), std::nullopt);
+        EXPECT_EQ(reading.err(), c.taxa == 0 ? kNoTaxon : "");
         EXPECT_EQ(reading.matrix().taxonCount(), c.taxa);
         EXPECT_EQ(reading.matrix().outgroupIndex, c.outgroupIndex);
         if (c.outgroupIndex == -1) {

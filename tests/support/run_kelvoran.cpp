@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,10 @@ pid_t startKelvoran(const std::string& folder, const std::vector<std::string>& a
         const rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
+    if (limits.groupId >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(limits.groupId)) != 0)) {
+        _exit(127);
+    }
+    if (limits.userId >= 0 && setuid(static_cast<uid_t>(limits.userId)) != 0) _exit(127);
     std::vector<char*> argv;
     std::string program = KELVORAN_BINARY;
     argv.push_back(program.data());
@@ -102,7 +107,11 @@ RunResult runKelvoran(const std::vector<std::string>& arguments, const std::map<
     for (const auto& entry : fs::directory_iterator(work.path())) {
         const std::string name = entry.path().filename().string();
         if (inputFiles.count(name) != 0) continue;
-        if (entry.is_regular_file() && !entry.is_symlink()) result.files[name] = readFile(entry.path().string());
+        // A link that loops is no file: no exception for it.
+        std::error_code error;
+        if (entry.is_regular_file(error) && !entry.is_symlink(error)) {
+            result.files[name] = readFile(entry.path().string());
+        }
     }
     return result;
 }

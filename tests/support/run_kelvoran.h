@@ -23,6 +23,10 @@ struct RunLimits {
     // to make large allocations fail. It cannot be combined with
     // AddressSanitizer, which reserves terabytes of address space at start.
     unsigned long long addressSpaceBytes = 0;
+    // Run as this user and group (a test running as root needs an ordinary
+    // user to see permissions refused); -1 keeps the test's own.
+    int userId = -1;
+    int groupId = -1;
 };
 
 // Starts the built kelvoran in folder, its standard output and error going to
