@@ -113,12 +113,15 @@ void OutputFile::open() {
     }
     if (exists) {
         // The new file takes the place of the old one, with its owner, group
-        // and permissions; an owner the process may not give is left as is.
+        // and permissions; an owner the process may not give (EPERM), or one
+        // its user namespace cannot name (EINVAL), is left as is.
         if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
-            ::fchown(descriptor_, existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
+            ::fchown(descriptor_, existing.st_uid, existing.st_gid) != 0 && errno != EPERM && errno != EINVAL) {
             fail(errno);
         }
-        if (::fchmod(descriptor_, existing.st_mode & 07777) != 0) fail(errno);
+        // A filesystem without permission bits (FAT) refuses to set them; its
+        // files all look alike anyway.
+        if (::fchmod(descriptor_, existing.st_mode & 07777) != 0 && errno != EPERM && errno != ENOTSUP) fail(errno);
     }
 }
 

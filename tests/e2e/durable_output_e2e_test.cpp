@@ -231,6 +231,15 @@ TEST(DurableOutput, PlantedTemporaryNamesAreNeitherFollowedNorInTheWay) {
     EXPECT_EQ(run.files.size(), 3u);  // the links are no regular files
 }
 
+// The temporary name does not grow with the output's name: an input name of
+// 246 characters gives output names up to the system's 255.
+TEST(DurableOutput, TheLongestOutputNamesTheSystemAllowsAreWritten) {
+    const std::string name(246, 'x');
+    const RunResult run = runKelvoran({name, "-phy", "-nex", "-tnt", "-pool"}, {{name, kSmallMatrix}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* suffix : {".phy", ".nex", ".tnt", ".weights"}) EXPECT_EQ(run.files.count(name + suffix), 1u) << suffix;
+}
+
 // The user the permission tests run the program as: root passes every
 // permission check, so a test running as root runs it as nobody.
 RunLimits asOrdinaryUser() {
