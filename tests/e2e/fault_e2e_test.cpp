@@ -243,8 +243,15 @@ TEST(OutputFaults, APipeWhoseReaderHasGoneEndsTheRunWithAMessage) {
     {
         const int pipe = ::open(folder.file("m.txt.phy").c_str(), O_RDONLY);  // waits for the writer
         ASSERT_GE(pipe, 0);
+        // Some of the file, as it comes (the first line is a write of its own).
         char head[100];
-        EXPECT_EQ(::read(pipe, head, sizeof head), static_cast<ssize_t>(sizeof head));
+        std::size_t got = 0;
+        while (got < sizeof head) {
+            const ssize_t read = ::read(pipe, head + got, sizeof head - got);
+            if (read <= 0) break;
+            got += static_cast<std::size_t>(read);
+        }
+        EXPECT_EQ(got, sizeof head);
         ::close(pipe);
     }
     int status = 0;
