@@ -289,7 +289,7 @@ class Interruption(unittest.TestCase):
 
             def interrupt_while_writing():
                 while not finished.is_set():
-                    if any(name.startswith("m.txt.phy.tmp-") for name in os.listdir(folder)):
+                    if any(name.startswith(".kelvoran-") for name in os.listdir(folder)):
                         seen.set()
                         os.kill(os.getpid(), signal.SIGINT)
                         return

@@ -60,7 +60,7 @@ TEST(Cancellation, AFlagSetWhileAFileIsWrittenEndsTheRunAndRemovesTheTemporaryFi
     std::thread watcher([&] {
         while (!finished.load()) {
             for (const std::string& name : filesIn(folder.path())) {
-                if (name.starts_with("m.txt.phy.tmp-")) sawTemporary = true;
+                if (name.starts_with(".kelvoran-")) sawTemporary = true;
             }
             if (sawTemporary) {
                 cancel.store(true);

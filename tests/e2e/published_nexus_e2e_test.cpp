@@ -111,7 +111,8 @@ TEST(PublishedNexus, TheKindComesFromTheFile) {
          "begin paup; ctype dollo.up: 1; end;", {}, -12, "",
          "Cannot read NEXUS file: character type 'dollo.up' is not supported (only ordered and unordered) (line 3, column 19)\n"},
         {"the same file with a kind given", "#NEXUS\nbegin data; dimensions ntax=3 nchar=1; matrix a 0 b 1 c 2; end;\n"
-         "begin paup; ctype dollo.up: 1; end;", {"-ium"}, 0, "", ""},
+         "begin paup; ctype dollo.up: 1; end;", {"-ium"}, 0, "",
+         "Warning: no statement: the output matrices have no columns\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
