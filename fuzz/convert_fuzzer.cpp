@@ -231,14 +231,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkPhylip(folder.read("m.txt.phy"), options, out);
         }
     } else {
-        // A bad file ends with -3 to -9 or, for NEXUS, -12. A library
+        // A bad file ends with -3 to -9, -13 (no text: a NUL byte, UTF-16)
+        // or, for NEXUS, -12. A library
         // exception (-10) or an unwritable file (-11) must not happen for
         // these small inputs in a private folder, but for TNT's state limit.
         const bool tntLimit = code == -10 && captured.err.str().find("TNT output holds at most 32 states") !=
                                                  std::string::npos;
         // -2: a list of characters the matrix does not have, or a
         // combination the kind taken from the file does not take.
-        KELVORAN_FUZZ_CHECK((code <= -2 && code >= -9) || code == -12 || tntLimit,
+        KELVORAN_FUZZ_CHECK((code <= -2 && code >= -9) || code == -12 || code == -13 || tntLimit,
                             "run ended with code " + std::to_string(code) + ": " + captured.err.str());
         KELVORAN_FUZZ_CHECK(out.find("Done.") == std::string::npos, "failed run printed \"Done.\"");
     }

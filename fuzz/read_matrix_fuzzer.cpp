@@ -70,7 +70,14 @@ ReadOutcome readOnce(const std::string& contents, const char* kindOption) {
     KELVORAN_FUZZ_CHECK(matrix.names.size() == matrix.rows.size(), "names and rows differ in number");
     KELVORAN_FUZZ_CHECK(matrix.outgroupIndex >= -1 && matrix.outgroupIndex < matrix.taxonCount(),
                         "outgroup index out of range");
-    if (!matrix.nexusNames) KELVORAN_FUZZ_CHECK(outcome.err.empty(), "accepted file wrote to standard error");
+    // A text matrix that ends before its first taxon, with text after that,
+    // says so; any other accepted text file writes nothing there.
+    if (!matrix.nexusNames) {
+        KELVORAN_FUZZ_CHECK(outcome.err.empty() ||
+                                (matrix.taxonCount() == 0 &&
+                                 outcome.err == "Warning: no taxon was read: the matrix ended at line 1\n"),
+                            "accepted file wrote to standard error");
+    }
     if (matrix.taxonCount() > 0 && !matrix.nexusNames) {
         KELVORAN_FUZZ_CHECK(matrix.characterCount >= 1, "taxa without characters");
     }
@@ -95,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadOutcome plain = readOnce(contents, kindOption);
     if (plain.exitCode) {
         const int code = *plain.exitCode;
-        KELVORAN_FUZZ_CHECK((code <= -3 && code >= -9) || code == -12,
+        KELVORAN_FUZZ_CHECK((code <= -3 && code >= -9) || code == -12 || code == -13,
                             "reader ended with code " + std::to_string(code));
         KELVORAN_FUZZ_CHECK(!plain.err.empty() && plain.err.back() == '\n', "rejection without a message line");
     }
