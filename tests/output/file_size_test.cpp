@@ -1,6 +1,7 @@
 // The sizes the disk check counts on, against the files the writers really
-// write, on random matrices: every format, every kind of weights, names of
-// every length and symbol, columns from none to thousands.
+// write, on random matrices: every format, strict files and their names file,
+// every kind of weights, names of every length and symbol, columns from none
+// to thousands.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,35 +91,37 @@ TEST(FileSizes, TheSizeOfEveryFileIsKnownBeforeItIsWritten) {
         SCOPED_TRACE(trial);
         std::vector<std::string> names;
         const int rows = static_cast<int>(random() % 8);
-        for (int r = 0; r < rows; ++r) names.push_back(randomName(random).substr(0, kNameWidth));
-        for (std::string& name : names) name.resize(kNameWidth, ' ');
+        for (int r = 0; r < rows; ++r) names.push_back(randomName(random));
         ColumnMap columns = randomColumns(random);
         giveWeights(columns, random);
         const OutputType type = static_cast<OutputType>(random() % 4);
-        const std::uint64_t states = random() & 0xFFFFFFFFu & ((1ull << (random() % 33)) - 1);
+        // Binary output, or few enough states for strict files of standard data.
+        const std::uint64_t states =
+            type == OutputType::Binary ? 3 : random() & 0xFFFFFFFFu & ((1ull << (random() % 33)) - 1);
         const bool nexusNames = random() % 2 == 0;
+        const bool strict = type != OutputType::DnaRna && type != OutputType::Protein && random() % 3 == 0;
+        std::string base = folder.file("m");
+        base += std::to_string(trial);
 
-        const std::vector<std::uint64_t> expected =
-            outputFileBytes(formats, MatrixShape{columns, names, nexusNames, type, states});
+        const std::vector<PlannedFile> expected =
+            outputFileSizes(formats, base, MatrixShape{columns, names, nexusNames, type, states, strict});
         PatternRows source(rows, columns.columnCount);
         std::ostringstream out, err;
         StreamReport report(out, err);
-        OutputStage stage(formats, columns.columnCount, true);
-        std::string base = folder.file("m");
-        base += std::to_string(trial);
+        WarningsOnce warnings;
+        OutputStage stage(formats, columns.columnCount, warnings, true);
         const std::vector<std::string> written =
-            stage.writeAll(base, WrittenMatrix{source, columns, names, nexusNames, type, states}, report);
+            stage.writeAll(base, WrittenMatrix{source, columns, names, nexusNames, type, states, strict}, report);
         ASSERT_EQ(written.size(), expected.size());
         for (std::size_t i = 0; i < written.size(); ++i) {
-            EXPECT_EQ(std::filesystem::file_size(written[i]), expected[i]) << written[i];
+            EXPECT_EQ(expected[i].path, written[i]);
+            EXPECT_EQ(std::filesystem::file_size(written[i]), expected[i].bytes) << written[i];
             std::filesystem::remove(written[i]);
         }
 
-        std::ostringstream unused;
-        const std::vector<std::string> commaNames = namesForCommaFiles(names, unused);
         const std::string recoded = base + ".bin";
-        stage.writeRecoded(recoded, source, commaNames, report);
-        EXPECT_EQ(std::filesystem::file_size(recoded), recodedFileBytes(commaNames, columns.columnCount));
+        stage.writeRecoded(recoded, source, names, nexusNames, report);
+        EXPECT_EQ(std::filesystem::file_size(recoded), recodedFileBytes(recoded, names, nexusNames, columns.columnCount));
         std::filesystem::remove(recoded);
     }
 }
