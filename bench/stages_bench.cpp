@@ -142,7 +142,7 @@ struct OrderedSecondRun {
     RecodedMatrix recoded;
     std::size_t orderedCharacters = 0;
     StatementColumns columns;
-    StatementInput input() const { return {recoded.binary, true, &recoded.sourceColumn, orderedCharacters}; }
+    StatementInput input() const { return {recoded.binary, true, &recoded.sourceCharacterOfColumn, orderedCharacters}; }
 };
 
 std::unique_ptr<OrderedSecondRun> orderedSecondRun(const MatrixShape& shape) {
@@ -204,7 +204,7 @@ BENCHMARK(poolingSearch)->Args({60, 40})->Args({114, 20})->Unit(benchmark::kMill
 // and the system calls, without the page cache.
 void writer(benchmark::State& state, OutputFormat format) {
     auto l = laidOutCase(state);
-    const ColumnMap columns = ColumnMap::fromStatementEnd(l->columns.statementEnd, nullptr);
+    const ColumnMap columns = ColumnMap::fromLastStatementColumns(l->columns.lastStatementColumn, nullptr);
     const std::vector<std::string> names = displayNames(l->matrix, l->outgroupRow);
     const OutputFormatRow& row = outputFormats()[static_cast<std::size_t>(format)];
     const std::uint64_t states = statesWritten(l->matrix, l->columns.plan, l->binaryOutput);

@@ -136,7 +136,7 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
     out << "Source file: " << binPath << std::endl;
     out << "Source matrix dimensions: characters: " << recoded.binary.characterCount
         << ", taxa: " << recoded.binary.taxonCount() << std::endl;
-    convertStatements(run, binPath, StatementInput{recoded.binary, true, &recoded.sourceColumn, orderedCharacters},
+    convertStatements(run, binPath, StatementInput{recoded.binary, true, &recoded.sourceCharacterOfColumn, orderedCharacters},
                       false, &namesAsRead);
     out << "Done." << std::endl;
 }

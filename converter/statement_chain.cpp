@@ -78,8 +78,8 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
     const StatementColumns& columns = built.columns;
     // One entry per source character when columns are mapped to them (the
     // second run of ordered input keeps its longer list, as it always has).
-    if (input.sourceColumn != nullptr && exactSources) {
-        built.columns.statementEnd.resize(input.ownerCount, -1);
+    if (input.sourceCharacterOfColumn != nullptr && exactSources) {
+        built.columns.lastStatementColumn.resize(input.ownerCount, -1);
     }
     const bool binaryOutput = o.outputType == OutputType::Binary;
     if (writing) built.writtenStates = statesWritten(m, columns.plan, binaryOutput);
@@ -105,7 +105,7 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
     run.checkCancelled();
 
     out << "result header" << std::endl;
-    printList(out, columns.statementEnd);
+    printList(out, columns.lastStatementColumn);
     if (writing) {
         if (o.writes(OutputFormat::Tnt) && (built.writtenStates >> 32) != 0) {
             fail(exit_code::kRunError, "Error: TNT output holds at most 32 states");
@@ -149,20 +149,20 @@ namespace {
 template <typename CharacterWeights, typename PooledWeights>
 ColumnMap mapOf(const BuiltStatements& built, const StatementInput& input, CharacterWeights&& characterWeights,
                 PooledWeights&& pooledWeights) {
-    ColumnMap columnMap = ColumnMap::fromStatementEnd(built.columns.statementEnd, built.selection());
+    ColumnMap columnMap = ColumnMap::fromLastStatementColumns(built.columns.lastStatementColumn, built.selection());
     if (built.pooled) {
         columnMap.weights = ColumnMap::Weights::PerColumn;
         columnMap.columnWeights = std::forward<PooledWeights>(pooledWeights);
         columnMap.fractional = built.characterWeights.has_value();
     } else if (built.characterWeights) {
         columnMap.weights = ColumnMap::Weights::PerCharacter;
-        if (const std::vector<std::int32_t>* sourceColumn = input.sourceColumn) {
+        if (const std::vector<std::int32_t>* sourceCharacterOfColumn = input.sourceCharacterOfColumn) {
             // The weights are per column of the matrix converted; the map
             // names each block by its source character.
-            std::vector<float> bySource(built.columns.statementEnd.size(), 0.0f);
+            std::vector<float> bySource(built.columns.lastStatementColumn.size(), 0.0f);
             const std::vector<float>& weights = characterWeights;
-            for (std::size_t p = 0; p < sourceColumn->size() && p < weights.size(); ++p) {
-                bySource[static_cast<std::size_t>((*sourceColumn)[p])] = weights[p];
+            for (std::size_t p = 0; p < sourceCharacterOfColumn->size() && p < weights.size(); ++p) {
+                bySource[static_cast<std::size_t>((*sourceCharacterOfColumn)[p])] = weights[p];
             }
             columnMap.characterWeights = std::move(bySource);
         } else {
@@ -202,10 +202,10 @@ RecodedMatrix recodeOrdered(Run& run, const Matrix& ordered, const CharacterNumb
     out << "Converting ordered multistate to binary..." << std::endl;
     RecodedMatrix recoded = recodeOrderedMultistate(ordered, highest, {});
     if (const std::vector<std::int32_t>* source = numbering.columns()) {
-        for (std::int32_t& column : recoded.sourceColumn) column = (*source)[static_cast<std::size_t>(column)];
+        for (std::int32_t& column : recoded.sourceCharacterOfColumn) column = (*source)[static_cast<std::size_t>(column)];
     }
     out << "source column numbers" << std::endl;
-    printList(out, recoded.sourceColumn);
+    printList(out, recoded.sourceCharacterOfColumn);
     out << "Conversion successful. " << std::endl;
     return recoded;
 }

@@ -117,7 +117,7 @@ enum class StatementUse { WriteFiles, Tabulate };
 
 // Counts, lays out, reduces, weighs and pools the statements of input,
 // reporting the run's lines through "Conversion successful. " and the
-// fractional weights' notices after it. exactSources: statementEnd gets one
+// fractional weights' notices after it. exactSources: lastStatementColumn gets one
 // entry per source character when input maps columns to them (the second run
 // of ordered input keeps its longer list).
 BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exactSources, StatementUse use,

@@ -63,7 +63,7 @@ Status listStatements(const ConvertOptions& options, Report& report, StatementTa
             m = Matrix();
             run.report.out() << "Source matrix dimensions: characters: " << recoded.binary.characterCount
                              << ", taxa: " << recoded.binary.taxonCount() << std::endl;
-            tabulate(run, StatementInput{recoded.binary, true, &recoded.sourceColumn, orderedCharacters}, false,
+            tabulate(run, StatementInput{recoded.binary, true, &recoded.sourceCharacterOfColumn, orderedCharacters}, false,
                      result);
         } else if (prepared.kind == InputType::Mixed) {
             const MixedColumns mixed = mixColumns(m, prepared.ordered, prepared.numbering);

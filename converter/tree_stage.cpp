@@ -23,8 +23,8 @@ template <typename Visit>
 void forEachWrittenStatement(const TreeSearchInput& search, Visit&& visit) {
     StatementWalk walk(search.input.matrix, search.columns.plan);
     for (const CharacterLayout& layout : search.columns.plan.characters) {
-        const std::int32_t source = search.input.sourceColumn != nullptr
-                                        ? (*search.input.sourceColumn)[static_cast<std::size_t>(layout.character)]
+        const std::int32_t source = search.input.sourceCharacterOfColumn != nullptr
+                                        ? (*search.input.sourceCharacterOfColumn)[static_cast<std::size_t>(layout.character)]
                                         : layout.character;
         // The weights are per column of the matrix converted.
         const double weight = search.characterWeights != nullptr

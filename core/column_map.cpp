@@ -16,12 +16,12 @@ std::int64_t countSelected(const ColumnSelection& selection, std::int64_t from, 
 
 }  // namespace
 
-ColumnMap ColumnMap::fromStatementEnd(const std::vector<std::int64_t>& statementEnd,
+ColumnMap ColumnMap::fromLastStatementColumns(const std::vector<std::int64_t>& lastStatementColumn,
                                       const ColumnSelection* selection) {
     ColumnMap map;
     std::int64_t start = 0;
-    for (std::size_t c = 0; c < statementEnd.size(); ++c) {
-        const std::int64_t last = statementEnd[c];
+    for (std::size_t c = 0; c < lastStatementColumn.size(); ++c) {
+        const std::int64_t last = lastStatementColumn[c];
         if (last < start) continue;
         const std::int64_t written = selection == nullptr ? last + 1 - start : countSelected(*selection, start, last + 1);
         start = last + 1;

@@ -29,8 +29,8 @@ struct ColumnMap {
     bool fractional = false;              // PerColumn: sums of fractional weights, else counts
 
     // The written columns are those selected (all when selection is null) of
-    // the matrix whose characters end where statementEnd says.
-    static ColumnMap fromStatementEnd(const std::vector<std::int64_t>& statementEnd,
+    // the matrix whose characters end where lastStatementColumn says.
+    static ColumnMap fromLastStatementColumns(const std::vector<std::int64_t>& lastStatementColumn,
                                       const ColumnSelection* selection);
 
     // Weight of a written column as a number (1 without weights).

@@ -22,9 +22,9 @@ RecodedMatrix recodeOrderedMultistate(const Matrix& ordered, const std::vector<s
                                       std::vector<std::string> names) {
     RecodedMatrix recoded;
     const std::size_t columns = static_cast<std::size_t>(countRecodedColumns(highest));
-    recoded.sourceColumn.reserve(columns);
+    recoded.sourceCharacterOfColumn.reserve(columns);
     for (std::size_t p = 0; p < highest.size(); ++p) {
-        recoded.sourceColumn.insert(recoded.sourceColumn.end(), static_cast<std::size_t>(highest[p]),
+        recoded.sourceCharacterOfColumn.insert(recoded.sourceCharacterOfColumn.end(), static_cast<std::size_t>(highest[p]),
                                     static_cast<std::int32_t>(p));
     }
     Matrix& binary = recoded.binary;

@@ -19,7 +19,7 @@ std::int64_t countRecodedColumns(const std::vector<std::int8_t>& highest);
 // by n - s zeros and a missing state reads missing.
 struct RecodedMatrix {
     Matrix binary;  // names as the recoded file holds them, outgroup kept
-    std::vector<std::int32_t> sourceColumn;  // ordered character of each binary column
+    std::vector<std::int32_t> sourceCharacterOfColumn;  // ordered character of each binary column
 };
 RecodedMatrix recodeOrderedMultistate(const Matrix& ordered, const std::vector<std::int8_t>& highest,
                                       std::vector<std::string> names);

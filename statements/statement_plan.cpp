@@ -88,7 +88,7 @@ StatementColumns layOutStatements(const StatementInput& in, StateHistograms hist
     const bool hasOutgroup = c.outgroupIndex != -1;
     const std::vector<std::uint16_t> histograms = std::move(histogramsIn.counts);
     StatementColumns result;
-    result.statementEnd.assign(std::max(in.ownerCount, static_cast<std::size_t>(c.characterCount)), -1);
+    result.lastStatementColumn.assign(std::max(in.ownerCount, static_cast<std::size_t>(c.characterCount)), -1);
     if (hasOutgroup) result.outgroupStatementCount.assign(static_cast<std::size_t>(c.characterCount), 0);
     StatementPlan* plan = &result.plan;
     plan->hasOutgroup = hasOutgroup;
@@ -118,11 +118,11 @@ StatementColumns layOutStatements(const StatementInput& in, StateHistograms hist
         column += layout.columnCount;
 
         std::size_t owner = static_cast<std::size_t>(p);
-        if (in.sourceColumn != nullptr && owner < in.sourceColumn->size()) {
-            owner = static_cast<std::size_t>((*in.sourceColumn)[owner]);
+        if (in.sourceCharacterOfColumn != nullptr && owner < in.sourceCharacterOfColumn->size()) {
+            owner = static_cast<std::size_t>((*in.sourceCharacterOfColumn)[owner]);
         }
-        if (owner >= result.statementEnd.size()) result.statementEnd.resize(owner + 1, -1);
-        result.statementEnd[owner] = column - 1;
+        if (owner >= result.lastStatementColumn.size()) result.lastStatementColumn.resize(owner + 1, -1);
+        result.lastStatementColumn[owner] = column - 1;
         if (hasOutgroup) result.outgroupStatementCount[static_cast<std::size_t>(p)] = layout.columnCount;
     }
     plan->columnCount = column;

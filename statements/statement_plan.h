@@ -53,9 +53,9 @@ struct StatementInput {
     // Binary input: only states above 0 open pairs; otherwise every known state.
     bool binaryInput = true;
     // Second run of ordered input: the ordered character each binary column
-    // was recoded from; statementEnd is then indexed by ordered character.
-    const std::vector<std::int32_t>* sourceColumn = nullptr;
-    // Entries of statementEnd: at least the characters of the matrix.
+    // was recoded from; lastStatementColumn is then indexed by ordered character.
+    const std::vector<std::int32_t>* sourceCharacterOfColumn = nullptr;
+    // Entries of lastStatementColumn: at least the characters of the matrix.
     std::size_t ownerCount = 0;
     // Mixed input: per column, whether it takes the binary rule (a column
     // recoded from an ordered character) instead of binaryInput's.
@@ -78,7 +78,7 @@ struct StatementColumns {
     StatementPlan plan;
     // Per source character (ordered input: per ordered character) the last
     // column built from it, -1 when none.
-    std::vector<std::int64_t> statementEnd;
+    std::vector<std::int64_t> lastStatementColumn;
     // With an outgroup: the statements built from each character.
     std::vector<std::int64_t> outgroupStatementCount;
 };

@@ -14,7 +14,7 @@ const CharacterLayout* nextOfSameOwner(const StatementInput& in, const Statement
     if (l + 1 >= plan.characters.size()) return nullptr;
     const CharacterLayout& here = plan.characters[l];
     const CharacterLayout& next = plan.characters[l + 1];
-    const std::vector<std::int32_t>& owner = *in.sourceColumn;
+    const std::vector<std::int32_t>& owner = *in.sourceCharacterOfColumn;
     if (next.character != here.character + 1) return nullptr;
     if (owner[static_cast<std::size_t>(next.character)] != owner[static_cast<std::size_t>(here.character)]) {
         return nullptr;
@@ -59,7 +59,7 @@ void rankTaxa(const Matrix& m, const StatementPlan& plan, const CharacterLayout&
 std::int64_t countUniqueStatements(const StatementInput& in, const StatementColumns& columns) {
     const StatementPlan& plan = columns.plan;
     std::int64_t kept = plan.columnCount;
-    if (in.sourceColumn == nullptr) return kept;
+    if (in.sourceCharacterOfColumn == nullptr) return kept;
     for (std::size_t l = 0; l < plan.characters.size(); ++l) {
         const CharacterLayout* next = nextOfSameOwner(in, plan, l);
         if (next == nullptr) continue;
@@ -92,7 +92,7 @@ UniqueReduction reduceUniqueStatements(const StatementInput& in, const Statement
         rankTaxa(m, plan, *next, nextRanks);
         const PairState& nextPairs = onlyPairState(plan, *next);
         const PairMember* nextMembers = plan.members.data() + nextPairs.firstMember;
-        const std::int64_t owner = (*in.sourceColumn)[static_cast<std::size_t>(layout.character)];
+        const std::int64_t owner = (*in.sourceCharacterOfColumn)[static_cast<std::size_t>(layout.character)];
         std::int64_t column = layout.firstColumn;
         walk.forEach(layout, [&](const Statement& s) {
             const std::int32_t a = nextRanks.member[static_cast<std::size_t>(s.first)];

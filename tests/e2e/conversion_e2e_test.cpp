@@ -40,7 +40,7 @@ struct Report {
           taxa(taxa_),
           statements(statements_),
           outputTaxa(outputTaxa_),
-          statementEnd(std::move(statementEnd_)),
+          lastStatementColumn(std::move(statementEnd_)),
           afterHeader(std::move(afterHeader_)),
           afterSuccess(std::move(afterSuccess_)) {}
 
@@ -49,7 +49,7 @@ struct Report {
     int taxa;
     int statements;
     int outputTaxa;
-    std::string statementEnd;
+    std::string lastStatementColumn;
     std::vector<std::string> afterHeader;   // reduction lines
     std::vector<std::string> afterSuccess;  // weights lines
     std::string file = "m.txt";
@@ -65,7 +65,7 @@ std::vector<std::string> reportLines(const Report& r, bool done = true) {
     list.push_back("Reserving memory for the output matrix");
     list.push_back("Converting...");
     list.push_back("result header");
-    list.push_back(r.statementEnd);
+    list.push_back(r.lastStatementColumn);
     list.insert(list.end(), r.afterHeader.begin(), r.afterHeader.end());
     list.push_back("Conversion successful. ");
     list.insert(list.end(), r.afterSuccess.begin(), r.afterSuccess.end());

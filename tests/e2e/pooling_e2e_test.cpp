@@ -37,7 +37,7 @@ struct Report {
     int taxa;
     int statements;
     int outputTaxa;
-    std::string statementEnd;
+    std::string lastStatementColumn;
     int pooled;
     Lines reduction = {};  // "-mus" lines
     Lines weighting = {};  // after "Conversion successful. "
@@ -53,7 +53,7 @@ Lines reportLines(const Report& r) {
                         "Reserving memory for the output matrix",
                         "Converting...",
                         "result header",
-                        r.statementEnd};
+                        r.lastStatementColumn};
     return head + r.reduction +
            Lines{"Pooling identical statement columns...",
                  "Count of pooled statement columns: " + std::to_string(r.pooled), "Conversion successful. "} +
@@ -101,7 +101,7 @@ void expectRun(const Case& c) {
 //   c3 = 1 1 0 1: A,B,D against C, by first taxon:  col 4 (A,B|C) = col 0,
 //                                                   col 5 (A,D|C), col 6 (B,D|C)
 //   c4 = 0 1 1 0: B,C against A and D:              col 7 (B,C|A), col 8 (B,C|D)
-// statementEnd "1 3 6 8 ". Pooled: cols 0 (c1, c2, c3: weight 3), 1 (c1, c2:
+// lastStatementColumn "1 3 6 8 ". Pooled: cols 0 (c1, c2, c3: weight 3), 1 (c1, c2:
 // 2), 5, 6, 7, 8 (1 each), of characters 1, 1, 3, 3, 4, 4.
 //   col 0: A1 B1 C0 D?   col 1: A1 B1 C? D0   col 5: A1 B? C0 D1
 //   col 6: A? B1 C0 D1   col 7: A0 B1 C1 D?   col 8: A? B1 C1 D0
@@ -178,7 +178,7 @@ TEST(PoolingEndToEnd, RepeatsFoundAmongManyTaxa) {
 
 // Unordered multistate, three characters over the same partition:
 //   c1 = 0 0 1 1, c2 = 2 2 1 1, c3 = 0 0 1 1.
-// Each gives, by first taxon, (A,B|C), (A,B|D), (C,D|A), (C,D|B): statementEnd
+// Each gives, by first taxon, (A,B|C), (A,B|D), (C,D|A), (C,D|B): lastStatementColumn
 // "3 7 11 ". With the states written, c2's columns hold 2 where c1's hold 0:
 //   c1: A 0 0 0 ?  B 0 0 ? 0  C 1 ? 1 1  D ? 1 1 1
 //   c2: A 2 2 2 ?  B 2 2 ? 2  C 1 ? 1 1  D ? 1 1 1
@@ -263,7 +263,7 @@ TEST(PoolingEndToEnd, NoStatementAtAll) {
 // Ordered input: c0 = 1 1 0 0 recodes to one binary column, c1 = 2 2 0 0 to
 // two, all three reading 1 1 0 0; source columns "0 1 1 ".
 // Second run: every binary column gives (t0,t1|t2) and (t0,t1|t3):
-//   cols 0, 1 (ordered 0), 2, 3 and 4, 5 (ordered 1); statementEnd "1 5 -1 ".
+//   cols 0, 1 (ordered 0), 2, 3 and 4, 5 (ordered 1); lastStatementColumn "1 5 -1 ".
 // Pooled: cols 0 and 1, weight 3 each.
 // "-mus" first drops cols 2 and 3 (equal to 4 and 5 of the same ordered
 // character); pooling then merges 4 and 5 into 0 and 1: weight 2 each.

@@ -44,18 +44,18 @@ std::string randomName(std::mt19937_64& random) {
 
 // Columns in blocks of one source character each, some characters skipped.
 ColumnMap randomColumns(std::mt19937_64& random) {
-    std::vector<std::int64_t> statementEnd;
+    std::vector<std::int64_t> lastStatementColumn;
     std::int64_t column = 0;
     const int characters = static_cast<int>(random() % 25);
     for (int c = 0; c < characters; ++c) {
         if (random() % 4 == 0) {
-            statementEnd.push_back(-1);
+            lastStatementColumn.push_back(-1);
             continue;
         }
         column += 1 + static_cast<std::int64_t>(random() % (random() % 3 == 0 ? 1500 : 40));
-        statementEnd.push_back(column - 1);
+        lastStatementColumn.push_back(column - 1);
     }
-    return ColumnMap::fromStatementEnd(statementEnd, nullptr);
+    return ColumnMap::fromLastStatementColumns(lastStatementColumn, nullptr);
 }
 
 void giveWeights(ColumnMap& map, std::mt19937_64& random) {

@@ -129,9 +129,9 @@ Scenario randomWideScenario(std::mt19937& random, const Kind& kind, bool backgro
 }
 
 // The statements of a scenario laid out.
-std::unique_ptr<Conversion> laidOut(const Scenario& s, const std::vector<std::int32_t>* sourceColumn = nullptr,
+std::unique_ptr<Conversion> laidOut(const Scenario& s, const std::vector<std::int32_t>* sourceCharacterOfColumn = nullptr,
                                     std::size_t ownerCount = 0) {
-    auto c = conversionFor(s, sourceColumn, ownerCount);
+    auto c = conversionFor(s, sourceCharacterOfColumn, ownerCount);
     c->columns = layOutStatements(c->input(), countStates(c->input()));
     return c;
 }
@@ -154,7 +154,7 @@ Unpooled unpooledColumns(const oracle::StatementMatrix& full, bool mus, const st
     Unpooled u;
     std::vector<bool> removed(static_cast<std::size_t>(full.columnCount), false);
     if (mus) {
-        const oracle::Reduction reduction = oracle::reduceUnique(full.rows, full.statementEnd);
+        const oracle::Reduction reduction = oracle::reduceUnique(full.rows, full.lastStatementColumn);
         for (const oracle::Removal& r : reduction.removals) removed[static_cast<std::size_t>(r.column)] = true;
         u.rows = reduction.rows;
     } else {
@@ -263,7 +263,7 @@ ProgramPool expectPoolingAsTheModel(Conversion& c, const oracle::StatementMatrix
     EXPECT_EQ(rowsInOneBuffer(written), expected.rows);
 
     // The CSV header and the weights read a pooled column's character here.
-    const ColumnMap map = ColumnMap::fromStatementEnd(c.columns.statementEnd, &pooled.kept);
+    const ColumnMap map = ColumnMap::fromLastStatementColumns(c.columns.lastStatementColumn, &pooled.kept);
     EXPECT_EQ(map.columnCount, pooled.count);
     ColumnCursor cursor(map);
     for (std::size_t k = 0; k < expected.fullColumn.size(); ++k) {
@@ -292,7 +292,7 @@ TEST(PoolingModel, DirectRunsOfEveryKindPoolAsTheLiteralModel) {
                      std::to_string(mus) + "\n" + describe(s));
         auto c = laidOut(s);
         const oracle::StatementMatrix full = oracle::buildStatements(oracleInput(s));
-        ASSERT_EQ(c->columns.statementEnd, full.statementEnd);
+        ASSERT_EQ(c->columns.lastStatementColumn, full.lastStatementColumn);
         std::optional<std::vector<float>> weights;
         if (weighted) weights = fractionalWeights(*c);
         const int before = mergingRuns;
@@ -315,7 +315,7 @@ TEST(PoolingModel, WideMatricesPoolAsTheLiteralModel) {
         SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(s));
         auto c = laidOut(s);
         const oracle::StatementMatrix full = oracle::buildStatements(oracleInput(s));
-        ASSERT_EQ(c->columns.statementEnd, full.statementEnd);
+        ASSERT_EQ(c->columns.lastStatementColumn, full.lastStatementColumn);
         std::optional<std::vector<float>> weights;
         if (weighted) weights = fractionalWeights(*c);
         if (weights) ++weightedRuns;
@@ -338,13 +338,13 @@ TEST(PoolingModel, WideOrderedSecondRunPoolsAsTheLiteralModel) {
         Scenario second;
         second.kind = kinds()[0];
         second.rows = recoding.binaryRows;
-        second.characterCount = static_cast<int>(recoding.sourceColumn.size());
+        second.characterCount = static_cast<int>(recoding.sourceCharacterOfColumn.size());
         second.outRow = first.outRow;
         second.outgroupIndex = first.outgroupIndex;
-        auto c = laidOut(second, &recoding.sourceColumn, static_cast<std::size_t>(first.characterCount));
+        auto c = laidOut(second, &recoding.sourceCharacterOfColumn, static_cast<std::size_t>(first.characterCount));
         const std::size_t ends = static_cast<std::size_t>(std::max(first.characterCount, second.characterCount));
-        const oracle::StatementMatrix full = oracle::buildStatements(oracleInput(second, &recoding.sourceColumn, ends));
-        ASSERT_EQ(c->columns.statementEnd, full.statementEnd);
+        const oracle::StatementMatrix full = oracle::buildStatements(oracleInput(second, &recoding.sourceCharacterOfColumn, ends));
+        ASSERT_EQ(c->columns.lastStatementColumn, full.lastStatementColumn);
         expectPooledAsTheModel(*c, full, false, nullptr);
         expectPooledAsTheModel(*c, full, true, nullptr, &mergingAfterReduction);
         if (::testing::Test::HasFailure()) break;
@@ -400,18 +400,18 @@ TEST(PoolingModel, OrderedSecondRunPoolsWithAndWithoutReduction) {
         ordered.characterCount = first.characterCount;
         ordered.outgroupIndex = first.outgroupIndex;
         const RecodedMatrix recoded = recodeOrderedMultistate(ordered, highestStates(ordered), ordered.names);
-        ASSERT_EQ(recoded.sourceColumn, recoding.sourceColumn);
+        ASSERT_EQ(recoded.sourceCharacterOfColumn, recoding.sourceCharacterOfColumn);
 
         Scenario second;
         second.kind = binary;
         second.rows = recoding.binaryRows;
-        second.characterCount = static_cast<int>(recoding.sourceColumn.size());
+        second.characterCount = static_cast<int>(recoding.sourceCharacterOfColumn.size());
         second.outRow = first.outRow;
         second.outgroupIndex = first.outgroupIndex;
-        auto c = laidOut(second, &recoded.sourceColumn, static_cast<std::size_t>(first.characterCount));
+        auto c = laidOut(second, &recoded.sourceCharacterOfColumn, static_cast<std::size_t>(first.characterCount));
         const std::size_t ends = static_cast<std::size_t>(std::max(first.characterCount, second.characterCount));
-        const oracle::StatementMatrix full = oracle::buildStatements(oracleInput(second, &recoding.sourceColumn, ends));
-        ASSERT_EQ(c->columns.statementEnd, full.statementEnd);
+        const oracle::StatementMatrix full = oracle::buildStatements(oracleInput(second, &recoding.sourceCharacterOfColumn, ends));
+        ASSERT_EQ(c->columns.lastStatementColumn, full.lastStatementColumn);
         expectPooledAsTheModel(*c, full, false, nullptr, &mergingRuns);
         expectPooledAsTheModel(*c, full, true, nullptr, &mergingAfterReduction);
         if (::testing::Test::HasFailure()) break;
@@ -479,19 +479,19 @@ TEST(PoolingParsimony, PooledMatrixScoresAsTheUnpooledOnEveryTree) {
         Scenario s = randomScenario(random, ordered ? kOrdered : kinds()[static_cast<std::size_t>(trial) % kinds().size()]);
         SCOPED_TRACE("trial " + std::to_string(trial) + " -fw " + std::to_string(weighted) + " -mus " +
                      std::to_string(mus) + "\n" + describe(s));
-        std::vector<std::int32_t> sourceColumn;
+        std::vector<std::int32_t> sourceCharacterOfColumn;
         std::size_t ends = 0;
         std::size_t ownerCount = 0;
         if (ordered) {
             const oracle::Recoding recoding = oracle::recodeOrdered(s.rows, s.characterCount);
-            sourceColumn = recoding.sourceColumn;
+            sourceCharacterOfColumn = recoding.sourceCharacterOfColumn;
             ownerCount = static_cast<std::size_t>(s.characterCount);
             s.kind = kinds()[0];
             s.rows = recoding.binaryRows;
-            s.characterCount = static_cast<int>(sourceColumn.size());
-            ends = std::max(ownerCount, sourceColumn.size());
+            s.characterCount = static_cast<int>(sourceCharacterOfColumn.size());
+            ends = std::max(ownerCount, sourceCharacterOfColumn.size());
         }
-        const std::vector<std::int32_t>* source = ordered ? &sourceColumn : nullptr;
+        const std::vector<std::int32_t>* source = ordered ? &sourceCharacterOfColumn : nullptr;
         auto c = laidOut(s, source, ownerCount);
         const oracle::StatementMatrix full = oracle::buildStatements(oracleInput(s, source, ends));
         std::optional<std::vector<float>> weights;

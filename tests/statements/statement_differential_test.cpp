@@ -73,13 +73,13 @@ oracle::StatementMatrix expectSameStatements(Conversion& c, const oracle::Statem
     EXPECT_EQ(countStatements(input, histograms), expected.columnCount);
     c.columns = layOutStatements(input, std::move(histograms));
     EXPECT_EQ(c.columns.plan.columnCount, expected.columnCount);
-    EXPECT_EQ(c.columns.statementEnd, expected.statementEnd);
+    EXPECT_EQ(c.columns.lastStatementColumn, expected.lastStatementColumn);
     if (in.outgroupIndex != -1) {
         EXPECT_EQ(c.columns.outgroupStatementCount, expected.outgroupStatementCount);
     }
     // The column map that numbers CSV header cells and picks NEXUS weights
-    // finds every column's own character from statementEnd alone.
-    const ColumnMap map = ColumnMap::fromStatementEnd(c.columns.statementEnd, nullptr);
+    // finds every column's own character from lastStatementColumn alone.
+    const ColumnMap map = ColumnMap::fromLastStatementColumns(c.columns.lastStatementColumn, nullptr);
     EXPECT_EQ(map.columnCount, expected.columnCount);
     ColumnCursor cursor(map);
     for (std::int64_t j = 0; j < expected.columnCount; ++j) {
@@ -96,7 +96,7 @@ oracle::StatementMatrix expectSameStatements(Conversion& c, const oracle::Statem
 }
 
 void expectSameReduction(Conversion& c, const oracle::StatementMatrix& full) {
-    const oracle::Reduction expected = oracle::reduceUnique(full.rows, full.statementEnd);
+    const oracle::Reduction expected = oracle::reduceUnique(full.rows, full.lastStatementColumn);
     const std::int64_t kept = full.columnCount - static_cast<std::int64_t>(expected.removals.size());
     EXPECT_EQ(countUniqueStatements(c.input(), c.columns), kept);
     std::ostringstream out;
@@ -117,7 +117,7 @@ void expectSameReduction(Conversion& c, const oracle::StatementMatrix& full) {
         EXPECT_EQ(rowsInOneBuffer(reduced), expected.rows);
     }
     // The written columns keep the character of their block.
-    const ColumnMap map = ColumnMap::fromStatementEnd(c.columns.statementEnd, &reduction.kept);
+    const ColumnMap map = ColumnMap::fromLastStatementColumns(c.columns.lastStatementColumn, &reduction.kept);
     EXPECT_EQ(map.columnCount, kept);
 }
 
@@ -187,7 +187,7 @@ TEST(StatementDifferential, ModelReproducesHandWorkedMatrices) {
         const char* name;
         Scenario scenario;
         std::vector<std::string> rows;
-        std::vector<std::int64_t> statementEnd;
+        std::vector<std::int64_t> lastStatementColumn;
         std::vector<std::int64_t> outgroupStatementCount;
     };
     const Kind binary = kinds()[0];
@@ -224,13 +224,13 @@ TEST(StatementDifferential, ModelReproducesHandWorkedMatrices) {
         SCOPED_TRACE(c.name);
         const oracle::StatementMatrix m = oracle::buildStatements(oracleInput(c.scenario));
         EXPECT_EQ(m.rows, c.rows);
-        EXPECT_EQ(m.statementEnd, c.statementEnd);
+        EXPECT_EQ(m.lastStatementColumn, c.lastStatementColumn);
         EXPECT_EQ(m.outgroupStatementCount, c.outgroupStatementCount);
     }
 }
 
 // Ordered input: recoding, then the second run on the binary matrix with
-// statementEnd indexed by ordered character, then the reduction within each
+// lastStatementColumn indexed by ordered character, then the reduction within each
 // ordered character.
 TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
     std::mt19937 random(5150);
@@ -242,13 +242,13 @@ TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
         first.outRow = trial % 2 == 1;
         SCOPED_TRACE("trial " + std::to_string(trial) + "\n" + describe(first));
         const oracle::Recoding recoding = oracle::recodeOrdered(first.rows, first.characterCount);
-        const int binaryColumns = static_cast<int>(recoding.sourceColumn.size());
+        const int binaryColumns = static_cast<int>(recoding.sourceCharacterOfColumn.size());
 
         auto c1 = conversionFor(first);
         const std::vector<std::int8_t> highest = highestStates(c1->matrix);
         ASSERT_EQ(countRecodedColumns(highest), binaryColumns);
         const RecodedMatrix recoded = recodeOrderedMultistate(c1->matrix, highest, c1->matrix.names);
-        EXPECT_EQ(recoded.sourceColumn, recoding.sourceColumn);
+        EXPECT_EQ(recoded.sourceCharacterOfColumn, recoding.sourceCharacterOfColumn);
         EXPECT_EQ(recoded.binary.rows, recoding.binaryRows);
         EXPECT_EQ(recoded.binary.outgroupIndex, first.outgroupIndex);
         BinaryMatrixRows recodedRows(recoded.binary);
@@ -262,11 +262,11 @@ TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
         second.outRow = first.outRow;
         second.outgroupIndex = first.outgroupIndex;
         const std::size_t ends = static_cast<std::size_t>(std::max(first.characterCount, binaryColumns));
-        auto c2 = conversionFor(second, &recoded.sourceColumn, static_cast<std::size_t>(first.characterCount));
+        auto c2 = conversionFor(second, &recoded.sourceCharacterOfColumn, static_cast<std::size_t>(first.characterCount));
         const oracle::StatementMatrix full =
-            expectSameStatements(*c2, oracleInput(second, &recoding.sourceColumn, ends));
+            expectSameStatements(*c2, oracleInput(second, &recoding.sourceCharacterOfColumn, ends));
         expectSameReduction(*c2, full);
-        if (!oracle::reduceUnique(full.rows, full.statementEnd).removals.empty()) ++trialsWithRemovals;
+        if (!oracle::reduceUnique(full.rows, full.lastStatementColumn).removals.empty()) ++trialsWithRemovals;
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(trialsWithRemovals, 200) << "the random matrices must exercise the removals";

@@ -21,7 +21,7 @@ StatementMatrix buildStatements(const StatementInput& in) {
     const int taxa = static_cast<int>(in.rows.size());
     StatementMatrix m;
     m.rows.assign(static_cast<std::size_t>(taxa + (in.outRow ? 1 : 0)), std::string());
-    m.statementEnd.assign(std::max(in.statementEndSize, static_cast<std::size_t>(in.characterCount)), -1);
+    m.lastStatementColumn.assign(std::max(in.statementEndSize, static_cast<std::size_t>(in.characterCount)), -1);
     if (in.outgroupIndex != -1) m.outgroupStatementCount.assign(static_cast<std::size_t>(in.characterCount), 0);
     auto state = [&](int taxon, int p) {
         return in.rows[static_cast<std::size_t>(taxon)][static_cast<std::size_t>(p)];
@@ -50,8 +50,8 @@ StatementMatrix buildStatements(const StatementInput& in) {
                     }
                     if (in.outRow) m.rows[static_cast<std::size_t>(taxa)].push_back(thirdSymbol);
                     std::size_t owner = static_cast<std::size_t>(p);
-                    if (in.sourceColumn != nullptr) owner = static_cast<std::size_t>((*in.sourceColumn)[owner]);
-                    m.statementEnd[owner] = m.columnCount;
+                    if (in.sourceCharacterOfColumn != nullptr) owner = static_cast<std::size_t>((*in.sourceCharacterOfColumn)[owner]);
+                    m.lastStatementColumn[owner] = m.columnCount;
                     m.columnCharacter.push_back(static_cast<std::int64_t>(owner));
                     if (in.outgroupIndex != -1) ++m.outgroupStatementCount[static_cast<std::size_t>(p)];
                     ++m.columnCount;
@@ -70,7 +70,7 @@ Recoding recodeOrdered(const StateRows& rows, int characterCount) {
         int n = 0;
         for (const auto& row : rows) n = std::max<int>(n, row[static_cast<std::size_t>(p)]);
         for (int k = 0; k < n; ++k) {
-            r.sourceColumn.push_back(p);
+            r.sourceCharacterOfColumn.push_back(p);
             for (std::size_t j = 0; j < rows.size(); ++j) {
                 int s = rows[j][static_cast<std::size_t>(p)];
                 std::int8_t value = s < 0 ? -1 : (k < s ? 1 : 0);
@@ -82,12 +82,12 @@ Recoding recodeOrdered(const StateRows& rows, int characterCount) {
     return r;
 }
 
-Reduction reduceUnique(const std::vector<std::string>& rows, const std::vector<std::int64_t>& statementEnd) {
+Reduction reduceUnique(const std::vector<std::string>& rows, const std::vector<std::int64_t>& lastStatementColumn) {
     Reduction reduction;
     reduction.rows.assign(rows.size(), std::string());
     std::int64_t blockStart = 0;
-    for (std::size_t c = 0; c < statementEnd.size(); ++c) {
-        const std::int64_t last = statementEnd[c];
+    for (std::size_t c = 0; c < lastStatementColumn.size(); ++c) {
+        const std::int64_t last = lastStatementColumn[c];
         if (last < 0) continue;
         for (std::int64_t i = blockStart; i <= last; ++i) {
             std::int64_t match = -1;

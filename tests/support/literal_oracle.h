@@ -21,17 +21,17 @@ struct StatementInput {
     int outgroupIndex = -1;
     // Present only for the recoded matrix of ordered input: the ordered
     // character of each binary column.
-    const std::vector<std::int32_t>* sourceColumn = nullptr;
-    // Entries of statementEnd; at least characterCount.
+    const std::vector<std::int32_t>* sourceCharacterOfColumn = nullptr;
+    // Entries of lastStatementColumn; at least characterCount.
     std::size_t statementEndSize = 0;
 };
 
 struct StatementMatrix {
     std::int64_t columnCount = 0;
     std::vector<std::string> rows;  // taxa, then the "-og" row when asked for
-    std::vector<std::int64_t> statementEnd;
+    std::vector<std::int64_t> lastStatementColumn;
     std::vector<std::int64_t> outgroupStatementCount;  // only with an outgroup
-    std::vector<std::int64_t> columnCharacter;         // per column, the entry of statementEnd it counts under
+    std::vector<std::int64_t> columnCharacter;         // per column, the entry of lastStatementColumn it counts under
 };
 
 StatementMatrix buildStatements(const StatementInput& input);
@@ -39,7 +39,7 @@ StatementMatrix buildStatements(const StatementInput& input);
 struct Recoding {
     StateRows binaryRows;              // 0, 1 or -1 (missing)
     std::vector<std::string> symbols;  // the same as "0", "1", "?"
-    std::vector<std::int32_t> sourceColumn;
+    std::vector<std::int32_t> sourceCharacterOfColumn;
 };
 
 Recoding recodeOrdered(const StateRows& rows, int characterCount);
@@ -55,8 +55,8 @@ struct Reduction {
     std::vector<Removal> removals;
 };
 
-// Walks the blocks of statementEnd (all of its entries) and drops every column
+// Walks the blocks of lastStatementColumn (all of its entries) and drops every column
 // that equals a later column of its own block.
-Reduction reduceUnique(const std::vector<std::string>& rows, const std::vector<std::int64_t>& statementEnd);
+Reduction reduceUnique(const std::vector<std::string>& rows, const std::vector<std::int64_t>& lastStatementColumn);
 
 }  // namespace kelvoran::oracle

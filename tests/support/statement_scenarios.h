@@ -68,16 +68,16 @@ struct Conversion {
     bool binaryInput = true;
     bool binaryOutput = true;
     bool outgroupRow = false;
-    const std::vector<std::int32_t>* sourceColumn = nullptr;
+    const std::vector<std::int32_t>* sourceCharacterOfColumn = nullptr;
     std::size_t ownerCount = 0;
     StatementColumns columns;
-    StatementInput input() const { return {matrix, binaryInput, sourceColumn, ownerCount}; }
+    StatementInput input() const { return {matrix, binaryInput, sourceCharacterOfColumn, ownerCount}; }
     StatementRows rows() const { return StatementRows(matrix, columns.plan, binaryOutput, outgroupRow); }
 };
 
-// sourceColumn and ownerCount: the second run of ordered input.
+// sourceCharacterOfColumn and ownerCount: the second run of ordered input.
 inline std::unique_ptr<Conversion> conversionFor(const Scenario& s,
-                                                 const std::vector<std::int32_t>* sourceColumn = nullptr,
+                                                 const std::vector<std::int32_t>* sourceCharacterOfColumn = nullptr,
                                                  std::size_t ownerCount = 0) {
     auto c = std::make_unique<Conversion>();
     c->matrix.rows = s.rows;
@@ -87,12 +87,12 @@ inline std::unique_ptr<Conversion> conversionFor(const Scenario& s,
     c->binaryInput = s.kind.input == InputType::Binary;
     c->binaryOutput = s.kind.output == OutputType::Binary;
     c->outgroupRow = s.outRow;
-    c->sourceColumn = sourceColumn;
+    c->sourceCharacterOfColumn = sourceCharacterOfColumn;
     c->ownerCount = ownerCount;
     return c;
 }
 
-inline oracle::StatementInput oracleInput(const Scenario& s, const std::vector<std::int32_t>* sourceColumn = nullptr,
+inline oracle::StatementInput oracleInput(const Scenario& s, const std::vector<std::int32_t>* sourceCharacterOfColumn = nullptr,
                                           std::size_t statementEndSize = 0) {
     oracle::StatementInput in;
     in.rows = s.rows;
@@ -101,7 +101,7 @@ inline oracle::StatementInput oracleInput(const Scenario& s, const std::vector<s
     in.binaryOutput = s.kind.output == OutputType::Binary;
     in.outRow = s.outRow;
     in.outgroupIndex = s.outgroupIndex;
-    in.sourceColumn = sourceColumn;
+    in.sourceCharacterOfColumn = sourceCharacterOfColumn;
     in.statementEndSize = statementEndSize;
     return in;
 }
