@@ -10,7 +10,7 @@
 namespace kelvoran {
 namespace {
 
-using Value = OptionSpec::Value;
+using Value = CommandLineOption::Value;
 
 template <InputType kind>
 bool setInput(ConvertOptions& o, std::string_view) {
@@ -62,7 +62,7 @@ bool setTree(ConvertOptions& o, std::string_view how) {
     return true;
 }
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<CommandLineOption> kOptions = {
     {"-ib", Value::None, "", true, "", setInput<InputType::Binary>},
     {"-iint", Value::None, "", false, "input: integer-coded characters (0 to 25)", setInput<InputType::Integer>},
     {"-iom", Value::None, "", true, "", setInput<InputType::OrderedMultistate>},
@@ -130,8 +130,8 @@ const std::vector<OptionSpec> kOptions = {
 };
 
 // The option an argument names and its value; none when it names none.
-std::optional<std::pair<const OptionSpec*, std::string_view>> match(std::string_view argument) {
-    for (const OptionSpec& option : kOptions) {
+std::optional<std::pair<const CommandLineOption*, std::string_view>> match(std::string_view argument) {
+    for (const CommandLineOption& option : kOptions) {
         if (!argument.starts_with(option.name)) continue;
         const std::string_view rest = argument.substr(option.name.size());
         if (rest.empty() && option.value != Value::Required) return std::pair{&option, rest};
@@ -143,7 +143,7 @@ std::optional<std::pair<const OptionSpec*, std::string_view>> match(std::string_
     return std::nullopt;
 }
 
-std::string shownName(const OptionSpec& option) {
+std::string shownName(const CommandLineOption& option) {
     std::string shown(option.name);
     switch (option.value) {
         case Value::None: break;
@@ -162,7 +162,7 @@ std::string shownName(const OptionSpec& option) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& commandLineOptions() { return kOptions; }
+const std::vector<CommandLineOption>& commandLineOptions() { return kOptions; }
 
 Status parseCommandLine(int argumentCount, const char* const* arguments, ConvertOptions& options, Report& report) {
     if (argumentCount < 2) {
@@ -227,7 +227,7 @@ void printHelp(std::ostream& out) {
         {"--version", "the program's name and version (as the only argument)"},
     }};
     std::vector<std::pair<std::string, std::string_view>> lines;
-    for (const OptionSpec& option : kOptions) {
+    for (const CommandLineOption& option : kOptions) {
         if (!option.inUsage) lines.emplace_back(shownName(option), option.help);
     }
     for (const auto& [name, help] : kRequests) lines.emplace_back(std::string(name), help);

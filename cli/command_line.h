@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 
 namespace kelvoran {
 
@@ -27,7 +27,7 @@ void printUsage(std::ostream& out);
 void printHelp(std::ostream& out);
 
 // One command-line option.
-struct OptionSpec {
+struct CommandLineOption {
     enum class Value { None, Required, Optional };
     std::string_view name;       // "-nex"; "-outgroup" for "-outgroup=NAME"
     Value value;
@@ -39,6 +39,6 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-const std::vector<OptionSpec>& commandLineOptions();
+const std::vector<CommandLineOption>& commandLineOptions();
 
 }  // namespace kelvoran

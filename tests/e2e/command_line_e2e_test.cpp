@@ -196,13 +196,13 @@ TEST(CommandLineEndToEnd, HelpPrintsTheUsageThenEveryOtherOptionAndVersionItsOwn
 
 TEST(CommandLineEndToEnd, EveryOptionInTheTableIsAccepted) {
     // What --help lists must work: each option, with a value where it takes one.
-    for (const OptionSpec& spec : commandLineOptions()) {
-        std::string argument(spec.name);
+    for (const CommandLineOption& option : commandLineOptions()) {
+        std::string argument(option.name);
         // A value of the kind the help names: a taxon, a folder, characters, a number.
-        if (spec.value == OptionSpec::Value::Required) {
-            argument += spec.valueName == "NAME" ? "=A"
-                        : spec.valueName == "DIR"  ? "=out"
-                        : spec.valueName == "LIST" ? "=1"
+        if (option.value == CommandLineOption::Value::Required) {
+            argument += option.valueName == "NAME" ? "=A"
+                        : option.valueName == "DIR"  ? "=out"
+                        : option.valueName == "LIST" ? "=1"
                                                    : "=3";
         }
         SCOPED_TRACE(argument);
