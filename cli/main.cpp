@@ -2,7 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/signal_cleanup.h"
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 
 namespace {
 

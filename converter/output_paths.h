@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 
 namespace kelvoran {
 

@@ -17,7 +17,7 @@
 #include "core/matrix.h"
 #include "input/input_file.h"
 #include "output/output_names.h"
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 #include "statements/ordered_recoding.h"
 #include "statements/pooling.h"
 #include "statements/statement_plan.h"

@@ -1,4 +1,4 @@
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 
 namespace kelvoran {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 
 namespace kelvoran {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 
 namespace kelvoran {
 

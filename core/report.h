@@ -1,4 +1,4 @@
 #pragma once
 
 // Report and StreamReport are declared with the public API.
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"

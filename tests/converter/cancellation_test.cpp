@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {

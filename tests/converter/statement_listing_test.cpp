@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvoran/kelvoran.h"
+#include "core/kelvoran.h"
 #include "search/tree_count.h"
 #include "support/all_trees.h"
 #include "support/newick_reader.h"

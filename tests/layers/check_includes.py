@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Fails when a project include points from a lower layer to a higher one.
 
-Layers, from the ground up: the public header (include/), core/, then
-input/, statements/, output/ and search/ (each sees core/ and itself only),
-converter/ (the library's driver), cli/ (the program). A file may include
-its own layer and those below it. The example programs and the Python module
-use the library as any user would: through the public header only.
+Layers, from the ground up: core/ (the shared vocabulary and the public
+header, core/kelvoran.h), then input/, statements/, output/ and search/ (each
+sees core/ and itself only), converter/ (the library's driver), cli/ (the
+program). A file may include its own layer and those below it. The example
+programs and the Python module use the library as any user would: through the
+public header as installed, <kelvoran/kelvoran.h>, which the project itself
+never includes by that name.
 """
 import pathlib
 import re
@@ -14,13 +16,13 @@ import sys
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
 STAGES = {"input", "statements", "output", "search"}
 ALLOWED = {
-    "include": {"include"},
-    "core": {"include", "core"},
-    "converter": {"include", "core", "converter"} | STAGES,
-    "cli": {"include", "core", "converter", "cli"} | STAGES,
+    "include": set(),
+    "core": {"core"},
+    "converter": {"core", "converter"} | STAGES,
+    "cli": {"core", "converter", "cli"} | STAGES,
 }
 for stage in STAGES:
-    ALLOWED[stage] = {"include", "core", stage}
+    ALLOWED[stage] = {"core", stage}
 for user in ("examples", "python"):
     ALLOWED[user] = {"include"}
 
@@ -29,6 +31,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 
 def layer_of_include(path: str) -> str:
     first = path.split("/", 1)[0]
+    # <kelvoran/kelvoran.h> is the public header as installed: core/kelvoran.h.
     return "include" if first == "kelvoran" else first
 
 
