@@ -7,23 +7,7 @@ namespace {
 
 constexpr std::int64_t kNumberLimit = 1000000000000LL;
 
-bool allDigits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-// A whole number, saturating far past any matrix so that a huge one is
-// still reported as beyond it.
-std::int64_t numberOf(std::string_view digits) {
-    std::int64_t value = 0;
-    for (char c : digits) {
-        if (value < kNumberLimit) value = value * 10 + (c - '0');
-    }
-    return value;
-}
+std::int64_t numberOf(std::string_view digits) { return saturatingNumber(digits); }
 
 // "7" or "." as a range end.
 std::optional<std::int64_t> endOf(std::string_view text) {
@@ -33,6 +17,22 @@ std::optional<std::int64_t> endOf(std::string_view text) {
 }
 
 }  // namespace
+
+bool allDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::int64_t saturatingNumber(std::string_view digits) {
+    std::int64_t value = 0;
+    for (char c : digits) {
+        if (value < kNumberLimit) value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 std::string characterSetKey(std::string_view name) {
     std::string key(name);

@@ -21,6 +21,11 @@ struct CharacterListItem {
 };
 using CharacterList = std::vector<CharacterListItem>;
 
+// Whether text is one or more decimal digits, and their value, saturating
+// far past any matrix so that a huge number is still reported as beyond it.
+bool allDigits(std::string_view text);
+std::int64_t saturatingNumber(std::string_view digits);
+
 // Reads a list as written on the command line: items separated by blanks or
 // commas. The reason why not, when the text is no list.
 struct ParsedCharacterList {

@@ -18,6 +18,12 @@ std::string nexusNameKey(std::string_view name) {
     return key;
 }
 
+void warnMissingCells(const MissingCellCounts& missing, std::ostream& err) {
+    if (missing.total() == 0) return;
+    err << "Warning: " << missing.total() << " cells read as missing: " << missing.gaps << " gaps, "
+        << missing.polymorphic << " polymorphic, " << missing.uncertain << " uncertain" << std::endl;
+}
+
 namespace {
 
 constexpr std::size_t kFirstRoom = 4096;

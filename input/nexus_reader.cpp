@@ -10,14 +10,13 @@
 #include "core/failure.h"
 #include "core/kinds.h"
 #include "core/matrix.h"
+#include "input/matrix_limits.h"
 #include "input/nexus_matrix.h"
 #include "input/nexus_symbols.h"
 #include "input/nexus_tokenizer.h"
 
 namespace kelvoran {
 namespace {
-
-constexpr std::int64_t kMaxCharacters = 100000;
 
 struct TaxaBlock {
     std::vector<std::string> labels;
@@ -157,17 +156,11 @@ private:
     }
 
     void checkTaxonCount(std::int64_t count) {
-        if (count > kMaxTaxa) {
-            std::string written = tokenizer_.current().text;
-            while (written.size() > 1 && written[0] == '0') written.erase(0, 1);
-            fail(exit_code::kTooManyTaxa, "Too many taxa: " + written + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa));
-        }
+        if (count > kMaxTaxa) failTooManyTaxa(tokenizer_.current().text);
     }
 
     void checkCharacterCount(std::int64_t count) {
-        if (count > kMaxCharacters) {
-            fail(exit_code::kLineTooLong, "Taxon is longer than allowed maximum of 100000 symbols");
-        }
+        if (count > kMaxCharacters) failTooManyCharacters();
     }
 
     // ---- TAXA ----
@@ -529,11 +522,7 @@ private:
         } else {
             matrix.names = std::move(cells.names);
         }
-        const MissingCellCounts& missing = cells.missing;
-        if (missing.total() > 0) {
-            err_ << "Warning: " << missing.total() << " cells read as missing: " << missing.gaps << " gaps, "
-                 << missing.polymorphic << " polymorphic, " << missing.uncertain << " uncertain" << std::endl;
-        }
+        warnMissingCells(cells.missing, err_);
         matrix_ = std::move(matrix);
     }
 

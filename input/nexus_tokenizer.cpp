@@ -49,6 +49,14 @@ std::string describeByte(int c) {
     return hex;
 }
 
+std::string describeFound(int c) {
+    if (c < 0) return "the end of the file";
+    std::string shown = "'";
+    shown += describeByte(c);
+    shown += '\'';
+    return shown;
+}
+
 bool NexusTokenizer::isPunctuation(int c) { return c >= 0 && kPunctuation[static_cast<unsigned>(c)]; }
 
 bool NexusTokenizer::refill() {
@@ -67,7 +75,7 @@ void NexusTokenizer::skipChar() {
 }
 
 void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
-    kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read NEXUS file: " + std::string(reason) + " (line " + std::to_string(at.line) + ", column " +
+    kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read " + std::string(formatName_) + " file: " + std::string(reason) + " (line " + std::to_string(at.line) + ", column " +
                  std::to_string(at.column) + ")");
 }
 

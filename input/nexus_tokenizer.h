@@ -86,6 +86,10 @@ public:
         return {line_, consumedBefore_ + static_cast<std::int64_t>(position_) - lineStart_ + 1};
     }
 
+    // The format named by fail(): the TNT reader reads bytes through this
+    // tokenizer as well.
+    void setFormatName(std::string_view name) { formatName_ = name; }
+
     // One line "Cannot read NEXUS file: REASON (line L, column C)", exit -12.
     [[noreturn]] void fail(std::string_view reason, NexusPosition at) const;
     [[noreturn]] void fail(std::string_view reason) const { fail(reason, position()); }
@@ -112,9 +116,13 @@ private:
     NexusToken token_;
     bool putBack_ = false;
     bool skipping_ = false;
+    std::string_view formatName_ = "NEXUS";
 };
 
 // A byte as a message shows it: itself when printable, else as \xNN.
 std::string describeByte(int c);
+// The byte found where something else was expected, in quotes, or "the end
+// of the file" for -1.
+std::string describeFound(int c);
 
 }  // namespace kelvoran
