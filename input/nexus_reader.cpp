@@ -60,37 +60,7 @@ public:
     NexusFile read() {
         const NexusToken& header = tokenizer_.next();
         if (!header.is("#NEXUS")) tokenizer_.fail("the file does not start with #NEXUS", header.position);
-        for (;;) {
-            const NexusToken& token = tokenizer_.next();
-            if (token.atEnd) break;
-            if (!token.is("BEGIN")) {
-                tokenizer_.fail("expected BEGIN, found " + token.quotedForMessage(), token.position);
-            }
-            const NexusToken blockName = tokenizer_.next();
-            if (blockName.atEnd || blockName.punctuation) {
-                tokenizer_.fail("expected a block name after BEGIN, found " + blockName.quotedForMessage(),
-                                blockName.position);
-            }
-            expectPunctuation(';', "after BEGIN " + blockName.text);
-            if (blockName.is("TAXA") && !taxa_ && !matrix_) {
-                readTaxaBlock();
-            } else if (blockName.is("DATA") || blockName.is("CHARACTERS")) {
-                if (!matrix_) {
-                    readCharactersBlock(blockName);
-                } else {
-                    // A block of labels alone adds nothing that is lost.
-                    const bool hadMatrix = skipBlock(blockName);
-                    if (hadMatrix && !warnedSecondBlock_) {
-                        err_ << "Warning: only the first characters block is read" << std::endl;
-                        warnedSecondBlock_ = true;
-                    }
-                }
-            } else if (blockName.is("ASSUMPTIONS") || blockName.is("SETS") || blockName.is("PAUP") ||
-                       blockName.is("MRBAYES")) {
-                readAssumptionsBlock(blockName);
-            } else {
-                skipBlock(blockName);
-            }
+        while (matrixBlockRead_ ? readBlockAfterMatrix() : readBlock()) {
         }
         if (!matrix_) tokenizer_.fail("no DATA or CHARACTERS block", tokenizer_.position());
         NexusFile result;
@@ -100,6 +70,55 @@ public:
     }
 
 private:
+    // One block; false at the end of the file.
+    bool readBlock() {
+        const NexusToken& token = tokenizer_.next();
+        if (token.atEnd) return false;
+        if (!token.is("BEGIN")) tokenizer_.fail("expected BEGIN, found " + token.quotedForMessage(), token.position);
+        const NexusToken blockName = tokenizer_.next();
+        if (blockName.atEnd || blockName.punctuation) {
+            tokenizer_.fail("expected a block name after BEGIN, found " + blockName.quotedForMessage(), blockName.position);
+        }
+        expectPunctuation(';', "after BEGIN " + blockName.text);
+        if (blockName.is("TAXA") && !taxa_ && !matrix_) {
+            readTaxaBlock();
+        } else if (blockName.is("DATA") || blockName.is("CHARACTERS")) {
+            if (!matrix_) {
+                readCharactersBlock(blockName);
+                matrixBlockRead_ = true;
+            } else {
+                // A block of labels alone adds nothing that is lost.
+                const bool hadMatrix = skipBlock(blockName);
+                if (hadMatrix && !warnedSecondBlock_) {
+                    err_ << "Warning: only the first characters block is read" << std::endl;
+                    warnedSecondBlock_ = true;
+                }
+            }
+        } else if (blockName.is("ASSUMPTIONS") || blockName.is("SETS") || blockName.is("PAUP") || blockName.is("MRBAYES")) {
+            readingUsedBlock_ = true;
+            readAssumptionsBlock(blockName);
+            readingUsedBlock_ = false;
+        } else {
+            skipBlock(blockName);
+        }
+        return true;
+    }
+
+    // After the matrix, a block that cannot be read ends the reading with a
+    // warning: what it held is not used. A block whose sets, types and
+    // exclusions the run uses still ends the run.
+    bool readBlockAfterMatrix() {
+        try {
+            return readBlock();
+        } catch (const Failure& failure) {
+            if (failure.code != exit_code::kCannotReadNexus || readingUsedBlock_) throw;
+            const NexusTokenizer::Problem& problem = tokenizer_.lastProblem();
+            err_ << "Warning: the file is not read past line " << problem.at.line << " (" << problem.reason
+                 << "); the matrix above is used" << std::endl;
+            return false;
+        }
+    }
+
     // ---- tokens ----
 
     void expectPunctuation(char c, const std::string& where) {
@@ -323,9 +342,30 @@ private:
                 }
             } else if (word.is("ITEMS") || word.is("STATESFORMAT")) {
                 readDefaultOnly(word, word.is("ITEMS") ? "STATES" : "STATESPRESENT");
-            } else {
+            } else if (word.is("NOINTERLEAVE")) {
+                settings.interleaved = false;
+            } else if (word.is("EQUATE")) {
                 tokenizer_.fail("FORMAT " + word.quotedForMessage() + " is not supported", word.position);
+            } else {
+                skipUnknownFormatWord(word);
             }
+        }
+    }
+
+    // A word FORMAT does not have (a typo such as "data=standard"): said,
+    // and stepped over with its value, as other readers of the format do.
+    void skipUnknownFormatWord(const NexusToken& word) {
+        err_ << "Warning: FORMAT " << word.quotedForMessage() << " is not a FORMAT word and is not used (line "
+             << word.position.line << ", column " << word.position.column << ")" << std::endl;
+        if (!tokenizer_.next().isPunctuation('=')) {
+            tokenizer_.putBack();
+            return;
+        }
+        const NexusToken& value = tokenizer_.next();
+        if (value.atEnd || value.isPunctuation(';')) tokenizer_.putBack();
+        if (!value.isPunctuation('(')) return;
+        for (const NexusToken* inside = &tokenizer_.next(); !inside->isPunctuation(')'); inside = &tokenizer_.next()) {
+            if (inside->atEnd || inside->isPunctuation(';')) tokenizer_.fail("'(' not closed in FORMAT", value.position);
         }
     }
 
@@ -859,6 +899,8 @@ private:
     std::optional<TaxaBlock> taxa_;
     std::optional<Matrix> matrix_;
     bool warnedSecondBlock_ = false;
+    bool matrixBlockRead_ = false;
+    bool readingUsedBlock_ = false;
     bool warnedOrdered_ = false;
     std::vector<NexusDatatype> datatypes_;
     bool mixed_ = false;

@@ -75,8 +75,17 @@ void NexusTokenizer::skipChar() {
 }
 
 void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
-    kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read " + std::string(formatName_) + " file: " + std::string(reason) + " (line " + std::to_string(at.line) + ", column " +
-                 std::to_string(at.column) + ")");
+    lastProblem_ = {std::string(reason), at};
+    if (openQuoteOverLines_) {
+        // Reported where the quote opened, the likely fault.
+        lastProblem_ = {"a quote not closed on its line (reading on from it: " + std::string(reason) + " at line " +
+                            std::to_string(at.line) + ")",
+                        *openQuoteOverLines_};
+    }
+    const Problem& problem = lastProblem_;
+    kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read " + std::string(formatName_) + " file: " + problem.reason +
+                                                    " (line " + std::to_string(problem.at.line) + ", column " +
+                                                    std::to_string(problem.at.column) + ")");
 }
 
 void NexusTokenizer::skipComment() {
@@ -137,7 +146,11 @@ void NexusTokenizer::readQuoted(NexusToken& token) {
     skipChar();
     for (;;) {
         const int c = peekChar();
-        if (c < 0) fail("quoted word not closed", token.position);
+        if (c < 0) {
+            openQuoteOverLines_.reset();
+            fail("quoted word not closed", token.position);
+        }
+        if (isLineEnd(c)) openQuoteOverLines_ = token.position;
         skipChar();
         if (c == '\'') {
             if (peekChar() != '\'') return;

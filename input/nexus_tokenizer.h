@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -91,8 +92,15 @@ public:
     void setFormatName(std::string_view name) { formatName_ = name; }
 
     // One line "Cannot read NEXUS file: REASON (line L, column C)", exit -12.
+    // The reason and place are kept as lastProblem().
     [[noreturn]] void fail(std::string_view reason, NexusPosition at) const;
     [[noreturn]] void fail(std::string_view reason) const { fail(reason, position()); }
+
+    struct Problem {
+        std::string reason;
+        NexusPosition at;
+    };
+    const Problem& lastProblem() const { return lastProblem_; }
 
     static bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     static bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
@@ -117,6 +125,10 @@ private:
     bool putBack_ = false;
     bool skipping_ = false;
     std::string_view formatName_ = "NEXUS";
+    mutable Problem lastProblem_;
+    // Where the last quoted word that ran over a line end opened: a quote
+    // left open pairs with one far later, and the fault is found there.
+    std::optional<NexusPosition> openQuoteOverLines_;
 };
 
 // A byte as a message shows it: itself when printable, else as \xNN.
