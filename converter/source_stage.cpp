@@ -218,6 +218,9 @@ PreparedSource prepareSource(Run& run) {
     run.summary.sourceCharacters = m.characterCount;
     run.summary.taxa = m.taxonCount();
 
+    if (source.nexus && o.inputType && *o.inputType != InputType::Mixed) {
+        warnOrderedUnused(*source.nexus, excluded, run.report.err());
+    }
     InputType& kind = prepared.kind;
     if (!kindGiven && source.nexus) {
         kind = kindOfFile(source, numbering);

@@ -151,6 +151,7 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
         if (result.consensus.holds(s.first, s.second, s.third)) row.held += weight;
     });
     files.fit = std::move(byCharacter);
+    files.fractional = fractional;
 
     summary.searched = true;
     summary.exactSearch = result.exact;

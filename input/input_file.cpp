@@ -101,7 +101,7 @@ SourceMatrix readSource(const MatrixSource& source, Report& report) {
         // cells decode as symbols.
         const InputType kind = source.kindGiven ? source.kind : InputType::UnorderedMultistate;
         NexusFile nexus = format == InputFormat::Nexus ? readNexusFile(file, kind, source.kindGiven, report)
-                          : format == InputFormat::Tnt ? readTntFile(file, kind, source.kindGiven, report)
+                          : format == InputFormat::Tnt ? readTntFile(file, kind, report)
                                                        : readPhylipFile(file, kind, source.kindGiven, report);
         read.matrix = std::move(nexus.matrix);
         read.nexus = std::move(nexus.characters);

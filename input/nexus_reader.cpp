@@ -706,7 +706,6 @@ private:
             if (!apply && namesOrdered) noteOrderedCharacters();
             const std::optional<bool> ordered = apply ? typeNamed(typeName) : std::nullopt;
             if (ordered) {
-                if (*ordered) noteOrderedCharacters();
                 types_.push_back({*ordered, {std::move(list), at}});
             }
             if (tokenizer_.next().isPunctuation(';')) return;
@@ -721,10 +720,7 @@ private:
             if (!word.is("DEFTYPE")) continue;
             expectPunctuation('=', "after DEFTYPE");
             const NexusToken value = tokenizer_.next();
-            if (const std::optional<bool> ordered = typeNamed(value)) {
-                if (*ordered) noteOrderedCharacters();
-                defaultOrdered_ = *ordered;
-            }
+            if (const std::optional<bool> ordered = typeNamed(value)) defaultOrdered_ = *ordered;
         }
     }
 
@@ -801,10 +797,13 @@ private:
         info.ordered.assign(static_cast<std::size_t>(count), defaultOrdered_);
         info.declaresOrdered = defaultOrdered_;
         info.typeProblem = typeProblem_;
+        info.orderedUnusedWarned = warnedOrdered_;
         for (const TypeAssignment& assignment : types_) {
             const ResolvedCharacters resolved = resolvePending(assignment.characters, count, info.characterSets, false);
             if (!resolved.problem.empty()) {
                 if (info.typeProblem.empty()) info.typeProblem = problemMessage(resolved.problem, assignment.characters.at);
+                // Which characters it meant is unknown: said whatever is chosen.
+                if (assignment.ordered) info.orderedUnresolved = true;
                 continue;
             }
             for (std::size_t c = 0; c < resolved.chosen.size(); ++c) {
@@ -877,17 +876,16 @@ private:
         }
     }
 
-    // Ordered characters declared where they are read: not used when the
-    // user chose a kind.
+    // Ordered characters declared in a set that is never used (a TYPESET
+    // other than the default): said when the user chose a kind. Those of the
+    // types used are said by warnOrderedUnused once the characters are chosen.
     void noteOrderedCharacters() {
         if (typesUnused_) warnOrderedUnused();
     }
 
     void warnOrderedUnused() {
         if (!warnedOrdered_) {
-            err_ << "Warning: ordered characters declared in the file are not used; every character is read as the "
-                    "input kind says"
-                 << std::endl;
+            err_ << kOrderedUnusedWarning << std::endl;
         }
         warnedOrdered_ = true;
     }
@@ -920,7 +918,23 @@ NexusFile readNexusFile(TextModeFile& file, InputType kind, bool kindGiven, Repo
 }
 
 Matrix readNexusMatrix(TextModeFile& file, InputType kind, Report& report) {
-    return std::move(readNexusFile(file, kind, true, report).matrix);
+    NexusFile read = readNexusFile(file, kind, true, report);
+    if (kind != InputType::Mixed) warnOrderedUnused(read.characters, {}, report.err());
+    return std::move(read.matrix);
+}
+
+void warnOrderedUnused(const NexusCharacterInfo& info, const std::vector<bool>& excluded, std::ostream& err) {
+    if (info.orderedUnusedWarned) return;
+    if (info.orderedUnresolved) {
+        err << kOrderedUnusedWarning << std::endl;
+        return;
+    }
+    for (std::size_t c = 0; c < info.ordered.size(); ++c) {
+        if (info.ordered[c] && (excluded.empty() || !excluded[c])) {
+            err << kOrderedUnusedWarning << std::endl;
+            return;
+        }
+    }
 }
 
 }  // namespace kelvoran

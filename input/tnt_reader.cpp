@@ -42,10 +42,9 @@ struct CcodeSpecifiers {
 
 class TntFileReader {
 public:
-    TntFileReader(TextModeFile& file, InputType kind, bool kindGiven, Report& report)
+    TntFileReader(TextModeFile& file, InputType kind, Report& report)
         : bytes_(file, report.err()),
           kind_(kind == InputType::Mixed ? InputType::UnorderedMultistate : kind),
-          typesUnused_(kindGiven && kind != InputType::Mixed),
           err_(report.err()) {
         bytes_.setFormatName("TNT");
     }
@@ -310,17 +309,11 @@ private:
         info.ordered = std::move(ordered_);
         info.excluded = std::move(excluded_);
         if (weightsGiven_) err_ << "Warning: the character weights of ccode (/N) are read and not used" << std::endl;
-        if (typesUnused_ && info.declaresOrdered) {
-            err_ << "Warning: ordered characters declared in the file are not used; every character is read as the "
-                    "input kind says"
-                 << std::endl;
-        }
         return file;
     }
 
     NexusTokenizer bytes_;
     const InputType kind_;
-    const bool typesUnused_;
     std::ostream& err_;
     std::int64_t firstCommandLine_ = 0;
     TntStateSettings states_;
@@ -353,8 +346,8 @@ bool startsAsTnt(std::string_view text) {
     return alone && (word == "xread" || isPreambleCommand(word));
 }
 
-NexusFile readTntFile(TextModeFile& file, InputType kind, bool kindGiven, Report& report) {
-    return TntFileReader(file, kind, kindGiven, report).read();
+NexusFile readTntFile(TextModeFile& file, InputType kind, Report& report) {
+    return TntFileReader(file, kind, report).read();
 }
 
 }  // namespace kelvoran

@@ -19,9 +19,10 @@ bool startsAsTnt(std::string_view text);
 // 0-9 and A-V are TNT's states 0 to 31; "?" is missing, "-" a gap, "[01]"
 // a polymorphic cell (both read as missing). Blocks after "&" hold further
 // characters of every taxon; "&[dna]" and "&[prot]" blocks hold molecular
-// cells. kind decodes the cells; kindGiven: ccode's types are not used. A
+// cells. kind decodes the cells (ccode's types, like a NEXUS file's, are
+// the caller's to set aside when the user gave a kind). A
 // file that cannot be read ends the run with "Cannot read TNT file: ..."
 // and -12; one without xread with "no matrix found" and -13.
-NexusFile readTntFile(TextModeFile& file, InputType kind, bool kindGiven, Report& report);
+NexusFile readTntFile(TextModeFile& file, InputType kind, Report& report);
 
 }  // namespace kelvoran

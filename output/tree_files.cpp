@@ -1,5 +1,6 @@
 #include "output/tree_files.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "output/output_file.h"
@@ -7,9 +8,15 @@
 namespace kelvoran {
 namespace {
 
-std::string formatWeight(double weight) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", weight);
+// Whole counts in full: totals run to millions, which six significant
+// digits would round.
+std::string fitWeight(double weight, bool fractional) {
+    char text[40];
+    if (fractional) {
+        std::snprintf(text, sizeof text, "%.9g", weight);
+    } else {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(weight)));
+    }
     return text;
 }
 
@@ -21,16 +28,16 @@ void writeWhole(const std::string& path, const std::string& text, Report& report
 
 }  // namespace
 
-std::string fitTable(const std::vector<CharacterFit>& fit) {
+std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
     std::string text = "character,statements,total,held,fit\r\n";
     for (const CharacterFit& row : fit) {
         text += std::to_string(row.character + 1);
         text += ',';
         text += std::to_string(row.statements);
         text += ',';
-        text += formatWeight(row.total);
+        text += fitWeight(row.total, fractional);
         text += ',';
-        text += formatWeight(row.held);
+        text += fitWeight(row.held, fractional);
         text += ',';
         if (row.total > 0) {
             char value[32];
@@ -53,7 +60,7 @@ std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeF
                                             basePath + kFitSuffix};
     writeWhole(paths[0], trees, report, cancel);
     writeWhole(paths[1], files.consensus + "\r\n", report, cancel);
-    writeWhole(paths[2], fitTable(files.fit), report, cancel);
+    writeWhole(paths[2], fitTable(files.fit, files.fractional), report, cancel);
     return paths;
 }
 
