@@ -38,15 +38,7 @@ void forEachWrittenStatement(const TreeSearchInput& search, Visit&& visit) {
     }
 }
 
-std::string weightText(double value, bool fractional) {
-    char text[32];
-    if (fractional) {
-        std::snprintf(text, sizeof text, "%.6g", value);
-    } else {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(value)));
-    }
-    return text;
-}
+std::string weightText(double value, bool fractional) { return weightNumber(value, fractional, 6); }
 
 // Clusters of the consensus other than single taxa and the whole set.
 std::size_t informativeClusters(const Tree& tree) {

@@ -8,17 +8,8 @@
 namespace kelvoran {
 namespace {
 
-// Whole counts in full: totals run to millions, which six significant
-// digits would round.
-std::string fitWeight(double weight, bool fractional) {
-    char text[40];
-    if (fractional) {
-        std::snprintf(text, sizeof text, "%.9g", weight);
-    } else {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(weight)));
-    }
-    return text;
-}
+// Enough to tell apart any two weights the file may compare.
+constexpr int kFitDigits = 9;
 
 void writeWhole(const std::string& path, const std::string& text, Report& report, const std::atomic<bool>* cancel) {
     OutputFile file(report, path, cancel);
@@ -28,6 +19,18 @@ void writeWhole(const std::string& path, const std::string& text, Report& report
 
 }  // namespace
 
+// Whole counts in full: totals run to millions, which six significant
+// digits would round.
+std::string weightNumber(double weight, bool fractional, int significantDigits) {
+    char text[48];
+    if (fractional) {
+        std::snprintf(text, sizeof text, "%.*g", significantDigits, weight);
+    } else {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(weight)));
+    }
+    return text;
+}
+
 std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
     std::string text = "character,statements,total,held,fit\r\n";
     for (const CharacterFit& row : fit) {
@@ -35,9 +38,9 @@ std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
         text += ',';
         text += std::to_string(row.statements);
         text += ',';
-        text += fitWeight(row.total, fractional);
+        text += weightNumber(row.total, fractional, kFitDigits);
         text += ',';
-        text += fitWeight(row.held, fractional);
+        text += weightNumber(row.held, fractional, kFitDigits);
         text += ',';
         if (row.total > 0) {
             char value[32];

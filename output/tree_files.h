@@ -31,6 +31,10 @@ inline constexpr const char* kTreesSuffix = ".tre";
 inline constexpr const char* kConsensusSuffix = ".con.tre";
 inline constexpr const char* kFitSuffix = ".fit.csv";
 
+// A weight as the search reports it: a whole count in full, or a fractional
+// weight with the given significant digits.
+std::string weightNumber(double weight, bool fractional, int significantDigits);
+
 // The text of the ".fit.csv" file: a header line, then one line per
 // character; weights as exact integers, or with fractional weights to 9
 // significant digits; fit with four decimals (empty for no weight).
