@@ -29,8 +29,9 @@ std::vector<OutputFormat> filesToWrite(const ConvertOptions& o) {
 }
 
 // Ends the run before any of the files when they would not fit on the disk.
-void ensureRoomForFiles(const std::string& basePath, const std::vector<OutputFormat>& files, const MatrixShape& shape) {
-    ensureRoomFor(outputFileSizes(files, basePath, shape));
+void ensureRoomForFiles(const std::string& basePath, const std::vector<OutputFormat>& files, const MatrixShape& shape,
+                        bool poolGiven) {
+    ensureRoomFor(outputFileSizes(files, basePath, shape), freeBytesIn, poolGiven);
 }
 
 // The source matrix's statements, from counting them to the written files.
@@ -53,12 +54,14 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
         [&](const BuiltStatements& sized) {
             ensureRoomForFiles(basePath, files,
                                MatrixShape{columnMapOf(sized, input), names, m.nexusNames, o.outputType,
-                                           sized.writtenStates, o.strict});
+                                           sized.writtenStates, o.strict},
+                               o.pool);
         });
     if (o.pool || o.uniquePerStatement) {
         ensureRoomForFiles(basePath, files,
                            MatrixShape{columnMapOf(built, input), names, m.nexusNames, o.outputType,
-                                       built.writtenStates, o.strict});
+                                       built.writtenStates, o.strict},
+                           o.pool);
     }
     std::optional<TreeFiles> treeFiles;
     if (o.tree != TreeSearch::Off) {
@@ -118,7 +121,8 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
             recodedStage.emplace(std::vector<OutputFormat>{}, columnCount, run.nameWarnings, true, o.cancel);
         },
         [&](std::int64_t columnCount) {
-            ensureRoomFor({{binPath, recodedFileBytes(binPath, ordered.names, ordered.nexusNames, columnCount)}});
+            ensureRoomFor({{binPath, recodedFileBytes(binPath, ordered.names, ordered.nexusNames, columnCount)}},
+                          freeBytesIn, o.pool);
         });
     out << "Writing output files..." << std::endl;
     // The second run takes the names as read, so that each of its files
