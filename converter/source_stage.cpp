@@ -12,32 +12,45 @@
 namespace kelvoran {
 namespace {
 
-// Which characters of the matrix read take part: "-chars=" first, then
-// "-exclude=" and the file's own exclusions. Empty when all do.
-std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
-    const std::int64_t count = source.matrix.characterCount;
-    const CharacterSetLookup sets = [&](std::string_view name) -> const std::vector<bool>* {
+// The character sets a list may name: those of the file.
+CharacterSetLookup setsOf(const SourceMatrix& source) {
+    return [&source](std::string_view name) -> const std::vector<bool>* {
         if (!source.nexus) return nullptr;
         const auto found = source.nexus->characterSets.find(characterSetKey(name));
         return found == source.nexus->characterSets.end() ? nullptr : &found->second;
     };
-    auto resolveOption = [&](const std::string& option, const std::string& text) {
-        const ParsedCharacterList parsed = parseCharacterList(text);
-        if (!parsed.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + parsed.problem);
-        ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, sets);
-        if (!resolved.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + resolved.problem);
-        return resolved.chosen;
+}
+
+// A list option ("-chars=", "-exclude=", "-ordered=") resolved against count
+// characters: one flag per character.
+std::vector<bool> resolveListOption(const std::string& option, const std::string& text, std::int64_t count,
+                                    const SourceMatrix& source) {
+    auto failure = [&](const std::string& reason) {
+        return Failure{exit_code::kUnsupportedOption, option + text + ": " + reason};
     };
+    const CharacterList list = parseCharacterListText(text, [&](std::string_view word, bool badStep) {
+        std::string reason = badStep ? "bad step in '" : "'";
+        reason.append(word).append(badStep ? "'" : "' is not a character, a range or a set name");
+        return failure(reason);
+    });
+    if (list.empty()) throw failure("the list is empty");
+    return resolveCharacterList(list, count, setsOf(source), failure);
+}
+
+// Which characters of the matrix read take part: "-chars=" first, then
+// "-exclude=" and the file's own exclusions. Empty when all do.
+std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
+    const std::int64_t count = source.matrix.characterCount;
     std::vector<bool> excluded(static_cast<std::size_t>(count), false);
     bool any = false;
     if (o.keptCharacters) {
-        const std::vector<bool> kept = resolveOption("-chars=", *o.keptCharacters);
+        const std::vector<bool> kept = resolveListOption("-chars=", *o.keptCharacters, count, source);
         for (std::size_t c = 0; c < kept.size(); ++c) {
             if (!kept[c]) excluded[c] = any = true;
         }
     }
     if (o.excludedCharacters) {
-        const std::vector<bool> dropped = resolveOption("-exclude=", *o.excludedCharacters);
+        const std::vector<bool> dropped = resolveListOption("-exclude=", *o.excludedCharacters, count, source);
         for (std::size_t c = 0; c < dropped.size(); ++c) {
             if (dropped[c]) excluded[c] = any = true;
         }
@@ -165,20 +178,7 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
     const std::int64_t count = static_cast<std::int64_t>(numbering.columns() ? numbering.sourceCount
                                                                              : static_cast<std::size_t>(kept.characterCount));
     if (o.orderedCharacters) {
-        const CharacterSetLookup sets = [&](std::string_view name) -> const std::vector<bool>* {
-            if (!source.nexus) return nullptr;
-            const auto found = source.nexus->characterSets.find(characterSetKey(name));
-            return found == source.nexus->characterSets.end() ? nullptr : &found->second;
-        };
-        const ParsedCharacterList parsed = parseCharacterList(*o.orderedCharacters);
-        if (!parsed.problem.empty()) {
-            fail(exit_code::kUnsupportedOption, "-ordered=" + *o.orderedCharacters + ": " + parsed.problem);
-        }
-        ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, sets);
-        if (!resolved.problem.empty()) {
-            fail(exit_code::kUnsupportedOption, "-ordered=" + *o.orderedCharacters + ": " + resolved.problem);
-        }
-        bySource = std::move(resolved.chosen);
+        bySource = resolveListOption("-ordered=", *o.orderedCharacters, count, source);
     } else if (source.nexus) {
         if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadNexus, source.nexus->typeProblem);
         bySource = source.nexus->ordered;

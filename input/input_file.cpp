@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "input/ascii_case.h"
 #include "input/matrix_reader.h"
 #include "input/nexus_reader.h"
 #include "input/nexus_tokenizer.h"
@@ -70,7 +71,7 @@ bool startsAsNexus(std::string_view text) {
     constexpr std::string_view kHeader = "#NEXUS";
     if (text.size() - i < kHeader.size()) return false;
     for (std::size_t k = 0; k < kHeader.size(); ++k) {
-        if (std::toupper(static_cast<unsigned char>(text[i + k])) != kHeader[k]) return false;
+        if (upperAscii(text[i + k]) != kHeader[k]) return false;
     }
     return true;
 }

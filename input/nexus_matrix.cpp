@@ -6,13 +6,14 @@
 #include <unordered_map>
 
 #include "core/failure.h"
+#include "input/ascii_case.h"
 
 namespace kelvoran {
 
 std::string nexusNameKey(std::string_view name) {
     std::string key(name);
     for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = lowerAscii(c);
         if (c == '_') c = ' ';
     }
     return key;

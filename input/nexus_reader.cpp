@@ -10,6 +10,7 @@
 #include "core/failure.h"
 #include "core/kinds.h"
 #include "core/matrix.h"
+#include "input/ascii_case.h"
 #include "input/matrix_limits.h"
 #include "input/nexus_matrix.h"
 #include "input/nexus_symbols.h"
@@ -154,17 +155,10 @@ private:
     // A non-negative whole number. Numbers too large for any limit saturate.
     std::int64_t readNumber(const std::string& what) {
         const NexusToken& token = tokenizer_.next();
-        bool digits = !token.text.empty() && !token.quoted && !token.punctuation;
-        std::int64_t value = 0;
-        for (char c : token.text) {
-            if (c < '0' || c > '9') {
-                digits = false;
-                break;
-            }
-            if (value < 1000000000000LL) value = value * 10 + (c - '0');
+        if (token.quoted || token.punctuation || !allDigits(token.text)) {
+            tokenizer_.fail("expected a number for " + what + ", found " + token.quotedForMessage(), token.position);
         }
-        if (!digits) tokenizer_.fail("expected a number for " + what + ", found " + token.quotedForMessage(), token.position);
-        return value;
+        return saturatingNumber(token.text);
     }
 
     std::int64_t readCount(const std::string& what) {
@@ -569,56 +563,46 @@ private:
     // ---- character sets, types and exclusions ----
 
     // A list of characters up to ";" (or, with stopAtComma, up to ","):
-    // numbers, ranges "3-7" or "3-." with "\step", "." and set names.
+    // numbers, ranges "3-7" or "3-." with "\step", "." and set names. An
+    // empty one is said: it declares nothing.
     CharacterList readCharacterList(const std::string& where, bool stopAtComma) {
-        CharacterList list;
+        std::vector<ListToken> tokens;
+        std::vector<NexusToken> read;
         for (;;) {
             const NexusToken& token = tokenizer_.next();
             if (token.atEnd) tokenizer_.fail(where + " has no ';'", token.position);
             if (token.isPunctuation(';') || (stopAtComma && token.isPunctuation(','))) {
                 tokenizer_.putBack();
-                return list;
+                break;
             }
-            if (token.punctuation) {
+            const bool mark = token.isPunctuation('-') || token.isPunctuation('\\');
+            if (token.punctuation && !mark) {
                 tokenizer_.fail("unexpected " + token.quotedForMessage() + " in the list of " + where, token.position);
             }
-            CharacterListItem item;
-            const std::optional<std::int64_t> first = listNumber(token);
-            if (!first) {
-                item.name = token.text;
-                list.push_back(std::move(item));
-                continue;
-            }
-            item.first = item.last = *first;
-            if (tokenizer_.next().isPunctuation('-')) {
-                const NexusToken& end = tokenizer_.next();
-                const std::optional<std::int64_t> last = listNumber(end);
-                if (!last) tokenizer_.fail("expected the end of a range, found " + end.quotedForMessage(), end.position);
-                item.last = *last;
-            } else {
-                tokenizer_.putBack();
-            }
-            if (tokenizer_.next().isPunctuation('\\')) {
-                item.step = readNumber("a range step");
-                if (item.step == 0) tokenizer_.fail("a range step must be at least 1", tokenizer_.current().position);
-            } else {
-                tokenizer_.putBack();
-            }
-            list.push_back(std::move(item));
+            tokens.push_back({token.text, mark, token.quoted});
+            read.push_back(token);
         }
+        if (tokens.empty()) {
+            const NexusPosition end = tokenizer_.current().position;
+            err_ << "Warning: " << where << " has an empty list of characters (line " << end.line << ", column "
+                 << end.column << ")" << std::endl;
+        }
+        return parseCharacterList(tokens, [&](ListProblem problem, std::size_t i) {
+            const NexusPosition at = i < read.size() ? read[i].position : tokenizer_.current().position;
+            const std::string found = i < read.size() ? read[i].quotedForMessage() : tokenizer_.current().quotedForMessage();
+            std::string reason;
+            switch (problem) {
+                case ListProblem::UnexpectedMark: reason = "unexpected " + found + " in the list of " + where; break;
+                case ListProblem::NoRangeEnd: reason = "expected the end of a range, found " + found; break;
+                case ListProblem::BadStep: reason = "expected a number for a range step, found " + found; break;
+                case ListProblem::ZeroStep: reason = "a range step must be at least 1"; break;
+            }
+            return failureAt(reason, at);
+        });
     }
 
-    // A character number or "." for the last one; nothing for another word.
-    static std::optional<std::int64_t> listNumber(const NexusToken& token) {
-        if (token.quoted || token.punctuation) return std::nullopt;
-        if (token.text == ".") return CharacterListItem::kLast;
-        if (token.text.empty()) return std::nullopt;
-        std::int64_t value = 0;
-        for (char c : token.text) {
-            if (c < '0' || c > '9') return std::nullopt;
-            if (value < 1000000000000LL) value = value * 10 + (c - '0');
-        }
-        return value;
+    Failure failureAt(const std::string& reason, NexusPosition at) const {
+        return Failure{exit_code::kCannotReadNexus, problemMessage(reason, at)};
     }
 
     struct PendingList {
@@ -641,14 +625,22 @@ private:
     // "ord", "ordered", "unord", "unordered"; any other type is remembered
     // as the reason the file's types cannot be used.
     std::optional<bool> typeNamed(const NexusToken& name) {
-        if (name.is("ORD") || name.is("ORDERED")) return true;
-        if (name.is("UNORD") || name.is("UNORDERED")) return false;
+        if (namesOrderedType(name)) return true;
+        if (isTypeName(name, "UNORD") || isTypeName(name, "UNORDERED")) return false;
         if (typeProblem_.empty()) {
             typeProblem_ = problemMessage("character type " + name.quotedForMessage() +
                                               " is not supported (only ordered and unordered)",
                                           name.position);
         }
         return std::nullopt;
+    }
+
+    // A type's name, quoted ('ord') or not, in any case.
+    static bool isTypeName(const NexusToken& token, std::string_view name) {
+        return !token.punctuation && equalIgnoringCase(token.text, name);
+    }
+    static bool namesOrderedType(const NexusToken& token) {
+        return isTypeName(token, "ORD") || isTypeName(token, "ORDERED");
     }
 
     std::string problemMessage(const std::string& reason, NexusPosition at) const {
@@ -702,7 +694,7 @@ private:
             expectPunctuation(':', "after a character type");
             const NexusPosition at = tokenizer_.position();
             CharacterList list = readCharacterList(command.text, true);
-            const bool namesOrdered = typeName.is("ORD") || typeName.is("ORDERED");
+            const bool namesOrdered = namesOrderedType(typeName);
             if (!apply && namesOrdered) noteOrderedCharacters();
             const std::optional<bool> ordered = apply ? typeNamed(typeName) : std::nullopt;
             if (ordered) {
@@ -791,53 +783,64 @@ private:
         info.mixed = mixed_;
         info.zeroOneFirst = zeroOneFirst_;
         // A set may name the sets defined before it.
-        for (const auto& [key, pending] : charsets_) {
-            info.characterSets[key] = resolvePending(pending, count, info.characterSets, true).chosen;
-        }
+        for (const auto& [key, pending] : charsets_) info.characterSets[key] = resolvePending(pending, count, info.characterSets);
         info.ordered.assign(static_cast<std::size_t>(count), defaultOrdered_);
         info.declaresOrdered = defaultOrdered_;
         info.typeProblem = typeProblem_;
         info.orderedUnusedWarned = warnedOrdered_;
         for (const TypeAssignment& assignment : types_) {
-            const ResolvedCharacters resolved = resolvePending(assignment.characters, count, info.characterSets, false);
-            if (!resolved.problem.empty()) {
-                if (info.typeProblem.empty()) info.typeProblem = problemMessage(resolved.problem, assignment.characters.at);
+            std::vector<bool> chosen;
+            try {
+                chosen = resolvePending(assignment.characters, count, info.characterSets);
+            } catch (const Failure& failure) {
+                // Used only when the file's types are: kept as the reason.
+                if (info.typeProblem.empty()) info.typeProblem = failure.message;
                 // Which characters it meant is unknown: said whatever is chosen.
                 if (assignment.ordered) info.orderedUnresolved = true;
                 continue;
             }
-            for (std::size_t c = 0; c < resolved.chosen.size(); ++c) {
-                if (resolved.chosen[c]) info.ordered[c] = assignment.ordered;
+            for (std::size_t c = 0; c < chosen.size(); ++c) {
+                if (chosen[c]) info.ordered[c] = assignment.ordered;
             }
             if (assignment.ordered) info.declaresOrdered = true;
         }
         info.excluded.assign(static_cast<std::size_t>(count), false);
-        for (const SelectionStep& step : selection_) {
-            const ResolvedCharacters resolved =
-                resolvePending(step.characters, count, info.characterSets, !step.programCommand);
-            if (!resolved.problem.empty()) {
-                err_ << "Warning: " << (step.exclude ? "EXCLUDE" : "INCLUDE") << " is not applied: " << resolved.problem
-                     << " (line " << step.characters.at.line << ", column " << step.characters.at.column << ")"
-                     << std::endl;
-                continue;
-            }
-            for (std::size_t c = 0; c < resolved.chosen.size(); ++c) {
-                if (resolved.chosen[c]) info.excluded[c] = step.exclude;
-            }
-        }
+        for (const SelectionStep& step : selection_) applySelection(step, count, info);
         return info;
     }
 
-    // fatal: a list that cannot be resolved ends the run (sets and
-    // exclusions, which are always used); else its problem is returned.
-    ResolvedCharacters resolvePending(const PendingList& pending, std::int64_t count,
-                                      const std::map<std::string, std::vector<bool>>& sets, bool fatal) {
-        ResolvedCharacters resolved = resolveCharacterList(pending.list, count, [&](std::string_view name) {
-            const auto found = sets.find(characterSetKey(name));
-            return found == sets.end() ? nullptr : &found->second;
-        });
-        if (!resolved.problem.empty() && fatal) tokenizer_.fail(resolved.problem, pending.at);
-        return resolved;
+    // A list resolved against the matrix; one that cannot be resolved throws
+    // the NEXUS failure at the list's place. fatal: also the run's end
+    // (sets and exclusions, which are always used).
+    std::vector<bool> resolvePending(const PendingList& pending, std::int64_t count,
+                                     const std::map<std::string, std::vector<bool>>& sets) {
+        return resolveCharacterList(
+            pending.list, count,
+            [&](std::string_view name) {
+                const auto found = sets.find(characterSetKey(name));
+                return found == sets.end() ? nullptr : &found->second;
+            },
+            [&](const std::string& reason) {
+                lastResolveProblem_ = reason;
+                return failureAt(reason, pending.at);
+            });
+    }
+
+    // A program's EXCLUDE or INCLUDE that cannot be resolved is not applied,
+    // with a warning; an EXSET that cannot be ends the run.
+    void applySelection(const SelectionStep& step, std::int64_t count, NexusCharacterInfo& info) {
+        std::vector<bool> chosen;
+        try {
+            chosen = resolvePending(step.characters, count, info.characterSets);
+        } catch (const Failure&) {
+            if (!step.programCommand) throw;
+            err_ << "Warning: " << (step.exclude ? "EXCLUDE" : "INCLUDE") << " is not applied: " << lastResolveProblem_
+                 << " (line " << step.characters.at.line << ", column " << step.characters.at.column << ")" << std::endl;
+            return;
+        }
+        for (std::size_t c = 0; c < chosen.size(); ++c) {
+            if (chosen[c]) info.excluded[c] = step.exclude;
+        }
     }
 
     // ---- other blocks ----
@@ -904,6 +907,7 @@ private:
     bool mixed_ = false;
     bool zeroOneFirst_ = true;
     std::string lastSetName_;
+    std::string lastResolveProblem_;
     std::vector<std::pair<std::string, PendingList>> charsets_;
     std::vector<TypeAssignment> types_;
     std::vector<SelectionStep> selection_;

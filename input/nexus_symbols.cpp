@@ -1,6 +1,7 @@
 #include "input/nexus_symbols.h"
 
 #include "core/failure.h"
+#include "input/ascii_case.h"
 #include "core/kinds.h"
 #include "core/matrix.h"
 #include "input/nexus_tokenizer.h"
@@ -11,12 +12,9 @@ namespace {
 
 constexpr std::int16_t kLargestNumericState = 25;
 
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 char otherCase(char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-    return c;
+    const char upper = upperAscii(c);
+    return upper != c ? upper : lowerAscii(c);
 }
 
 std::string_view predefinedSymbols(NexusDatatype datatype) {
@@ -55,8 +53,7 @@ bool reservedInMatrix(char c) {
 }  // namespace
 
 std::optional<NexusDatatype> nexusDatatypeNamed(std::string_view word) {
-    std::string lower;
-    for (char c : word) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string lower = lowerAscii(word);
     if (lower == "standard") return NexusDatatype::Standard;
     if (lower == "dna") return NexusDatatype::Dna;
     if (lower == "rna") return NexusDatatype::Rna;
@@ -82,7 +79,7 @@ CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSetti
         if (userSymbolsApply) {
             // Molecular symbols are the same in either case: "atgc" adds
             // nothing to A C G T.
-            for (char c : settings.symbols) states += upperCase(c);
+            for (char c : settings.symbols) states += upperAscii(c);
         }
     }
 
@@ -122,7 +119,7 @@ CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSetti
         } else {
             // Without RESPECTCASE a letter and its capital are one symbol,
             // which the symbol kinds decode as the capital.
-            const char decoded = settings.respectCase ? symbol : upperCase(symbol);
+            const char decoded = settings.respectCase ? symbol : upperAscii(symbol);
             const std::int16_t value = symbolValues[decoded];
             code = value == SymbolValues::kAbsent ? CellTable::kUndecodable
                    : value < 0                    ? CellTable::kMissing

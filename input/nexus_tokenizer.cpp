@@ -4,11 +4,10 @@
 #include <cstdio>
 
 #include "core/failure.h"
+#include "input/ascii_case.h"
 
 namespace kelvoran {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr std::array<bool, 256> kPunctuation = [] {
     std::array<bool, 256> table{};
@@ -27,11 +26,7 @@ constexpr std::array<bool, 256> kNameBreak = [] {
 }  // namespace
 
 bool NexusToken::is(std::string_view word) const {
-    if (quoted || punctuation || text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (lowerAscii(text[i]) != lowerAscii(word[i])) return false;
-    }
-    return true;
+    return !quoted && !punctuation && equalIgnoringCase(text, word);
 }
 
 std::string NexusToken::quotedForMessage() const {
