@@ -202,7 +202,7 @@ PreparedSource prepareSource(Run& run) {
     const InputType givenKind =
         o.inputType ? *o.inputType : (o.orderedCharacters ? InputType::Mixed : InputType::Binary);
     const bool kindGiven = o.inputType.has_value() || o.orderedCharacters.has_value();
-    PreparedSource prepared{readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven}, run.report),
+    PreparedSource prepared{readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven, o.cancel}, run.report),
                             givenKind, {}, {}};
     SourceMatrix& source = prepared.source;
     Matrix& m = source.matrix;

@@ -85,7 +85,7 @@ InputFormat inputFormatOf(std::string_view start) {
 
 SourceMatrix readSource(const MatrixSource& source, Report& report) {
     TextModeFile file;
-    if (!file.open(source.path)) {
+    if (!file.open(source.path, source.cancel)) {
         fail(exit_code::kCannotOpenInput, "Cannot open input file: " + source.path);
     }
     refuseWideText(file);

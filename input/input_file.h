@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct MatrixSource {
     InputType kind = InputType::Binary;
     std::optional<std::string> outgroupName;
     bool kindGiven = true;
+    // Set by the host to stop a run that waits for a pipe's writer.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // A matrix as read, with what a NEXUS file says about its characters.

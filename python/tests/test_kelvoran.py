@@ -347,6 +347,21 @@ class Interruption(unittest.TestCase):
                 os.kill(os.getpid(), signal.SIGINT)
                 time.sleep(1)
 
+    def test_ctrl_c_while_a_named_pipe_has_no_writer_returns_at_once(self):
+        with Folder() as folder:
+            os.mkfifo(folder / "m.txt")
+            timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+            timer.start()
+            started = time.monotonic()
+            try:
+                with self.assertRaises(KeyboardInterrupt):
+                    kelvoran.convert(folder / "m.txt")
+            finally:
+                timer.cancel()
+            self.assertLess(time.monotonic() - started, 1.3)
+            self.assertEqual(sorted(os.listdir(folder)), ["m.txt"])
+            self.assertPythonsHandler()
+
     def test_the_lock_is_released_while_converting(self):
         # Another Python thread runs while a conversion works.
         with Folder() as folder:
