@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/version.h"
+
 namespace kelvoran {
 namespace {
 
@@ -193,7 +195,7 @@ Request requestOf(int argumentCount, const char* const* arguments) {
 
 void printUsage(std::ostream& out) {
     static constexpr std::array<std::string_view, 22> kUsageLines = {
-        "Version: 1.2",
+        "Version: " KELVORAN_VERSION_TEXT,
         "Usage: kelvoran input_file [options (see below)]",
         "-ib   - input: binary (default)",
         "-iom  - input: ordered multistate",

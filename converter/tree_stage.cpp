@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include "core/failure.h"
+#include "core/limits.h"
+#include "output/weight_format.h"
 #include "search/newick.h"
 #include "search/search.h"
 
@@ -13,17 +15,13 @@ namespace {
 
 bool searchesExactly(const ConvertOptions& options, int taxonCount) {
     return options.tree == TreeSearch::Exact ||
-           (options.tree == TreeSearch::Automatic && taxonCount <= kLargestAutomaticExact);
+           (options.tree == TreeSearch::Automatic && taxonCount <= kLargestAutomaticExactSearch);
 }
 
-std::string weightText(double value, bool fractional) {
-    char text[32];
-    if (fractional) {
-        std::snprintf(text, sizeof text, "%.6g", value);
-    } else {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(value)));
-    }
-    return text;
+// A score: a sum of fractional weights, or a whole count of statements.
+std::string scoreText(double value, bool fractional) {
+    if (fractional) return summedWeightText(value);
+    return std::to_string(std::llround(value));
 }
 
 // Clusters of the consensus other than single taxa and the whole set.
@@ -85,8 +83,9 @@ private:
 }  // namespace
 
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
-    if (options.tree == TreeSearch::Exact && taxonCount > kLargestExact) {
-        fail(exit_code::kRunError, "Error: exact tree search holds at most 24 taxa");
+    if (options.tree == TreeSearch::Exact && taxonCount > kLargestExactSearch) {
+        fail(exit_code::kRunError,
+             "Error: exact tree search holds at most " + std::to_string(kLargestExactSearch) + " taxa");
     }
 }
 
@@ -122,7 +121,7 @@ TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::st
     const bool fractional = options.fractionalWeights && stream.weighted();
     char fit[32];
     std::snprintf(fit, sizeof fit, "%.4f", result.fit());
-    out << "Best score: " << weightText(result.score, fractional) << " of " << weightText(result.total, fractional)
+    out << "Best score: " << scoreText(result.score, fractional) << " of " << scoreText(result.total, fractional)
         << " (fit " << fit << ")" << std::endl;
     if (result.exact) {
         out << "Optimal trees: " << formatCount(result.optimalTreeCount) << std::endl;

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/kinds.h"
+#include "core/limits.h"
 #include "core/matrix.h"
 #include "input/nexus_tokenizer.h"
 #include "input/state_decoding.h"
@@ -9,7 +10,6 @@
 namespace kelvoran {
 namespace {
 
-constexpr std::int16_t kLargestNumericState = 25;
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -33,8 +33,9 @@ std::string textOf(py::handle value, const char* keyword) {
     return result;
 }
 
-template <typename Value>
-Value choice(py::handle value, const char* keyword, std::initializer_list<std::pair<const char*, Value>> names) {
+// One of names (name and value pairs) by its name.
+template <typename Value, typename Names>
+Value choiceAmong(py::handle value, const char* keyword, const Names& names) {
     std::string known;
     if (py::isinstance<py::str>(value)) {
         const std::string name = value.cast<std::string>();
@@ -42,8 +43,21 @@ Value choice(py::handle value, const char* keyword, std::initializer_list<std::p
             if (name == candidate) return result;
         }
     }
-    for (const auto& entry : names) known += std::string(known.empty() ? "" : ", ") + '"' + entry.first + '"';
+    for (const auto& [candidate, result] : names) {
+        known += std::string(known.empty() ? "" : ", ") + '"' + std::string(candidate) + '"';
+    }
     throw py::value_error(std::string(keyword) + " must be one of " + known + ", not " + py::repr(value).cast<std::string>());
+}
+
+template <typename Value>
+Value choice(py::handle value, const char* keyword, std::initializer_list<std::pair<const char*, Value>> names) {
+    return choiceAmong<Value>(value, keyword, names);
+}
+
+// An input or output kind, by the name its option spells (kelvoran::kInputKindNames).
+template <typename Value, std::size_t Count>
+Value choice(py::handle value, const char* keyword, const std::array<kelvoran::KindName<Value>, Count>& names) {
+    return choiceAmong<Value>(value, keyword, names);
 }
 
 template <bool ConvertOptions::*Field>
@@ -84,23 +98,15 @@ void characterList(ConvertOptions& o, py::handle value, const char* keyword) {
 }
 
 void inputKind(ConvertOptions& o, py::handle value, const char* keyword) {
-    using kelvoran::InputType;
     if (value.is_none()) {
         o.inputType = std::nullopt;
         return;
     }
-    o.inputType = choice<InputType>(value, keyword,
-                                    {{"ib", InputType::Binary}, {"iint", InputType::Integer},
-                                     {"iom", InputType::OrderedMultistate}, {"ium", InputType::UnorderedMultistate},
-                                     {"idna", InputType::DnaRna}, {"ip", InputType::Protein},
-                                     {"imixed", InputType::Mixed}});
+    o.inputType = choice(value, keyword, kelvoran::kInputKindNames);
 }
 
 void outputKind(ConvertOptions& o, py::handle value, const char* keyword) {
-    using kelvoran::OutputType;
-    o.outputType = choice<OutputType>(
-        value, keyword,
-        {{"ob", OutputType::Binary}, {"om", OutputType::Multistate}, {"odna", OutputType::DnaRna}, {"op", OutputType::Protein}});
+    o.outputType = choice(value, keyword, kelvoran::kOutputKindNames);
 }
 
 // Whole numbers: None keeps the library's default.

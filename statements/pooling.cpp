@@ -1,8 +1,8 @@
 #include "statements/pooling.h"
 
 #include <bit>
-#include <stdexcept>
 
+#include "core/failure.h"
 #include "statements/statement_walk.h"
 
 namespace kelvoran {
@@ -15,6 +15,9 @@ std::uint64_t keyOf(const Statement& s, bool binaryOutput) {
 }
 
 constexpr std::uint64_t kMaxPooledColumns = 0xFFFFFFFFu;
+
+// A pooled column is numbered in 32 bits.
+[[noreturn]] void tooManyToPool() { fail(exit_code::kRunError, "Error: too many distinct statements to pool"); }
 
 double weightOfLayout(const CharacterLayout& layout, const std::vector<float>* characterWeights) {
     return characterWeights != nullptr
@@ -94,7 +97,7 @@ void poolColumnByColumn(const StatementInput& in, const StatementPlan& plan, con
                 continue;
             }
             if (pooled.weights.size() >= kMaxPooledColumns) {
-                throw std::length_error("too many distinct statements to pool");
+                tooManyToPool();
             }
             pooled.kept.select(p.column);
             if (pooled.weights.size() == pooled.weights.capacity()) {
@@ -268,7 +271,7 @@ void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const U
             groups.clear();
         }
     }
-    if (finishedCount > kMaxPooledColumns) throw std::length_error("too many distinct statements to pool");
+    if (finishedCount > kMaxPooledColumns) tooManyToPool();
 
     // Each group's place is the rank of its first column among all first columns.
     for (const std::vector<FinishedGroup>& piece : finished) {

@@ -12,6 +12,7 @@
 #include "core/kinds.h"
 #include "core/row_source.h"
 #include "output/output_names.h"
+#include "core/failure.h"
 #include "output/tnt_writer.h"
 #include "support/tnt_reader.h"
 
@@ -173,9 +174,9 @@ TEST(TntWriter, GivenStateCountSkipsTheCountingPassAndStillChecksSymbols) {
     EXPECT_EQ(file.rows[1], "F?0");
 
     StringRows beyond({"0R1", "000"});  // our "R" is state 32
-    EXPECT_THROW(writeFile(beyond, namesFor(2), nullptr, 32), std::invalid_argument);
+    EXPECT_THROW(writeFile(beyond, namesFor(2), nullptr, 32), Failure);
     StringRows beyondCounted({"0R1", "000"});
-    EXPECT_THROW(writeFile(beyondCounted, namesFor(2)), std::invalid_argument);
+    EXPECT_THROW(writeFile(beyondCounted, namesFor(2)), Failure);
 }
 
 TEST(TntWriter, WideRowsGoOutInPiecesAndComeBackWhole) {
