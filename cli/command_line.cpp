@@ -105,7 +105,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-tnt", Value::None, "", false, "enable TNT output (binary and multistate output only)",
      setWrites<OutputFormat::Tnt>},
     {"-bin", Value::None, "", false, "only the recoded binary matrix of ordered input; no other output",
-     setFlag<&ConvertOptions::binOutput>},
+     setFlag<&ConvertOptions::recodedMatrixOnly>},
     {"-pool", Value::None, "", false, "merge identical statement columns, summing their weights",
      setFlag<&ConvertOptions::pool>},
     {"-strict", Value::None, "", false,

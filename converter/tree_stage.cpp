@@ -6,6 +6,7 @@
 
 #include "core/failure.h"
 #include "core/limits.h"
+#include "core/progress_line.h"
 #include "output/weight_format.h"
 #include "search/newick.h"
 #include "search/search.h"
@@ -57,29 +58,6 @@ private:
     std::vector<std::int32_t> rowOf_;
 };
 
-// A progress line on a terminal, erased when done.
-class SearchProgress {
-public:
-    explicit SearchProgress(Report& report) : report_(report), shown_(report.errIsTerminal()) {}
-    ~SearchProgress() { erase(); }
-    void show(double done) {
-        if (!shown_) return;
-        char line[64];
-        std::snprintf(line, sizeof line, "\rSearching trees: %3.0f%% ", 100 * done);
-        report_.err() << line << std::flush;
-        drawn_ = true;
-    }
-    void erase() {
-        if (drawn_) report_.err() << "\r\033[K" << std::flush;
-        drawn_ = false;
-    }
-
-private:
-    Report& report_;
-    bool shown_;
-    bool drawn_ = false;
-};
-
 }  // namespace
 
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
@@ -109,8 +87,12 @@ TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::st
     settings.maxTrees = options.maxTrees;
     settings.seed = options.seed;
     settings.cancel = options.cancel;
-    SearchProgress progress(report);
-    settings.progress = [&](double done) { progress.show(done); };
+    ProgressLine progress(report);
+    settings.progress = [&](double done) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Searching trees: %3.0f%% ", 100 * done);
+        progress.show(line);
+    };
     auto outcome = searchTrees(taxonCount, feed.takeStatements(), settings);
     progress.erase();
     if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);

@@ -175,7 +175,7 @@ struct ConvertOptions {
     bool fractionalWeights = false;   // "-fw"
     bool outRow = false;              // "-og": an "Out" row of the outgroup's states
     bool uniquePerStatement = false;  // "-mus"
-    bool binOutput = false;           // "-bin": only the recoded binary matrix of ordered input
+    bool recodedMatrixOnly = false;   // "-bin": only the recoded binary matrix of ordered input
     bool pool = false;                // "-pool"
     // "-strict": PHYLIP and NEXUS files that strict readers take (10-character
     // PHYLIP names mapped back by a ".names" file, a NEXUS DATATYPE, states

@@ -177,7 +177,7 @@ std::vector<std::string> expectedFiles(const ConvertOptions& options) {
     }
     for (const OutputFormatRow& row : outputFormats()) {
         const bool written = row.format == OutputFormat::Weights
-                                 ? options.pool && !options.binOutput
+                                 ? options.pool && !options.recodedMatrixOnly
                                  : options.writes(row.format) &&
                                        !(row.format == OutputFormat::Csv && options.uniquePerStatement);
         if (written) names.push_back(stem + std::string(row.suffix));

@@ -167,7 +167,7 @@ const Keyword kKeywords[] = {
     {"fractional_weights", "False", flag<&ConvertOptions::fractionalWeights>},
     {"out_row", "False", flag<&ConvertOptions::outRow>},
     {"pool", "False", flag<&ConvertOptions::pool>},
-    {"recoded_only", "False", flag<&ConvertOptions::binOutput>},
+    {"recoded_only", "False", flag<&ConvertOptions::recodedMatrixOnly>},
     {"outgroup", "None", optionalText<&ConvertOptions::outgroupName>},
     {"outdir", "None", optionalText<&ConvertOptions::outputDir>},
     {"strict", "False", flag<&ConvertOptions::strict>},
@@ -256,17 +256,28 @@ py::dict outcome(const kelvoran::Status& status, const CollectedReport& report) 
     return result;
 }
 
-py::dict convertFile(py::handle path, const py::dict& keywords) {
-    ConvertOptions options = optionsOf("convert", path, keywords);
+// What convert and statements share: the options read from the keywords of
+// function and checked, and run(options, report) called with the cancel flag
+// set; its status and the outcome dict.
+template <typename Run>
+std::pair<kelvoran::Status, py::dict> runWithKeywords(const char* function, py::handle path, const py::dict& keywords,
+                                                      Run run) {
+    ConvertOptions options = optionsOf(function, path, keywords);
     std::atomic<bool> cancel{false};
     options.cancel = &cancel;
     CollectedReport report;
-    kelvoran::ConversionSummary summary;
     const kelvoran::Status status = runCancellable(cancel, [&] {
         kelvoran::Status checked = kelvoran::checkOptions(options, report);
-        return checked.ok() ? kelvoran::convert(options, report, &summary) : checked;
+        return checked.ok() ? run(options, report) : checked;
     });
-    py::dict result = outcome(status, report);
+    return {status, outcome(status, report)};
+}
+
+py::dict convertFile(py::handle path, const py::dict& keywords) {
+    kelvoran::ConversionSummary summary;
+    auto [status, result] = runWithKeywords("convert", path, keywords, [&](const ConvertOptions& o, CollectedReport& r) {
+        return kelvoran::convert(o, r, &summary);
+    });
     if (status.ok()) {
         result["files"] = summary.files;
         result["source_characters"] = summary.sourceCharacters;
@@ -303,16 +314,10 @@ py::array_t<T> arrayOf(std::vector<T>&& values) {
 }
 
 py::dict listStatements(py::handle path, const py::dict& keywords) {
-    ConvertOptions options = optionsOf("statements", path, keywords);
-    std::atomic<bool> cancel{false};
-    options.cancel = &cancel;
-    CollectedReport report;
     kelvoran::StatementTable table;
-    const kelvoran::Status status = runCancellable(cancel, [&] {
-        kelvoran::Status checked = kelvoran::checkOptions(options, report);
-        return checked.ok() ? kelvoran::listStatements(options, report, table) : checked;
+    auto [status, result] = runWithKeywords("statements", path, keywords, [&](const ConvertOptions& o, CollectedReport& r) {
+        return kelvoran::listStatements(o, r, table);
     });
-    py::dict result = outcome(status, report);
     if (status.ok()) {
         result["taxon_names"] = table.taxonNames;
         result["pair_first"] = arrayOf(std::move(table.pairFirst));

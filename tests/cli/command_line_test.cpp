@@ -114,7 +114,7 @@ std::string settings(const ConvertOptions& c) {
                                                                 {c.writes(OutputFormat::Phylip), "phy"},
                                                                 {c.writes(OutputFormat::Nexus), "nex"},
                                                                 {c.writes(OutputFormat::Csv), "csv"},
-                                                                {c.binOutput, "bin"}}};
+                                                                {c.recodedMatrixOnly, "bin"}}};
     for (const auto& [on, name] : flags) {
         if (on) text += std::string(" ") + name;
     }
