@@ -42,8 +42,10 @@ bool setFlag(ConvertOptions& o, std::string_view) {
 bool acceptMethod(ConvertOptions&, std::string_view) { return true; }
 
 // A whole decimal number, above 0 unless zero is allowed; false for anything else.
+enum class Zero { Refused, Allowed };
 template <typename Number>
-bool readNumber(std::string_view text, Number& value, bool zeroAllowed = false) {
+bool readNumber(std::string_view text, Number& value, Zero zero = Zero::Refused) {
+    const bool zeroAllowed = zero == Zero::Allowed;
     Number read = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -128,7 +130,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-maxtrees", Value::Required, "N", false, "tree search: best trees kept and written (default 100)",
      [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.maxTrees); }},
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, true); }},
+     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, Zero::Allowed); }},
 };
 
 // The option an argument names and its value; none when it names none.

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "core/failure.h"
-#include "converter/option_rules.h"
+#include "converter/option_check.h"
 #include "core/report.h"
 #include "input/input_file.h"
 
@@ -71,7 +71,8 @@ Status checkOptions(ConvertOptions& o, Report& report) {
         return Status{exit_code::kUnsupportedOption, "-ordered= is for mixed input (-imixed) only"};
     }
     if (kindKnownBeforeReading(o)) {
-        Status status = checkKind(o, false, report);
+        // Mixed input, which may hold ordered characters, is checked once read.
+        Status status = checkKind(o, /*anyOrdered=*/false, report);
         if (!status.ok()) return status;
     }
     try {

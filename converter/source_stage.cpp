@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "converter/option_rules.h"
+#include "converter/option_check.h"
 #include "core/character_list.h"
 #include "core/report.h"
 #include "statements/ordered_recoding.h"
