@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/version.h"
+
 namespace kelvoran {
 namespace {
 
@@ -40,8 +42,10 @@ bool setFlag(ConvertOptions& o, std::string_view) {
 bool acceptMethod(ConvertOptions&, std::string_view) { return true; }
 
 // A whole decimal number, above 0 unless zero is allowed; false for anything else.
+enum class Zero { Refused, Allowed };
 template <typename Number>
-bool readNumber(std::string_view text, Number& value, bool zeroAllowed = false) {
+bool readNumber(std::string_view text, Number& value, Zero zero = Zero::Refused) {
+    const bool zeroAllowed = zero == Zero::Allowed;
     Number read = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -103,7 +107,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-tnt", Value::None, "", false, "enable TNT output (binary and multistate output only)",
      setWrites<OutputFormat::Tnt>},
     {"-bin", Value::None, "", false, "only the recoded binary matrix of ordered input; no other output",
-     setFlag<&ConvertOptions::binOutput>},
+     setFlag<&ConvertOptions::recodedMatrixOnly>},
     {"-pool", Value::None, "", false, "merge identical statement columns, summing their weights",
      setFlag<&ConvertOptions::pool>},
     {"-strict", Value::None, "", false,
@@ -126,7 +130,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-maxtrees", Value::Required, "N", false, "tree search: best trees kept and written (default 100)",
      [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.maxTrees); }},
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, true); }},
+     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, Zero::Allowed); }},
 };
 
 // Options that change only the tree search: without -tree they do nothing,
@@ -208,7 +212,7 @@ Request requestOf(int argumentCount, const char* const* arguments) {
 
 void printUsage(std::ostream& out) {
     static constexpr std::array<std::string_view, 22> kUsageLines = {
-        "Version: 1.2",
+        "Version: " KELVORAN_VERSION_TEXT,
         "Usage: kelvoran input_file [options (see below)]",
         "-ib   - input: binary (default)",
         "-iom  - input: ordered multistate",

@@ -1,5 +1,7 @@
 #include "core/character_list.h"
 
+#include "core/ascii_case.h"
+
 namespace kelvoran {
 namespace {
 
@@ -57,9 +59,8 @@ std::int64_t saturatingNumber(std::string_view digits) {
 }
 
 std::string characterSetKey(std::string_view name) {
-    std::string key(name);
+    std::string key = foldedCase(name);
     for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (c == '_') c = ' ';
     }
     return key;

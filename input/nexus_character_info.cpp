@@ -3,7 +3,7 @@
 #include <map>
 
 #include "core/character_list.h"
-#include "input/ascii_case.h"
+#include "core/ascii_case.h"
 
 namespace kelvoran {
 

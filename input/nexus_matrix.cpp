@@ -6,14 +6,14 @@
 #include <unordered_map>
 
 #include "core/failure.h"
-#include "input/ascii_case.h"
+#include "core/ascii_case.h"
 
 namespace kelvoran {
 
 std::string nexusNameKey(std::string_view name) {
     std::string key(name);
     for (char& c : key) {
-        c = lowerAscii(c);
+        c = asciiLower(c);
         if (c == '_') c = ' ';
     }
     return key;

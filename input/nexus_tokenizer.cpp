@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/failure.h"
-#include "input/ascii_case.h"
+#include "core/ascii_case.h"
 
 namespace kelvoran {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/character_list.h"
 #include "core/failure.h"
-#include "input/ascii_case.h"
+#include "core/ascii_case.h"
 #include "input/matrix_limits.h"
 #include "input/nexus_matrix.h"
 #include "input/nexus_symbols.h"
@@ -237,8 +237,8 @@ private:
             for (const Segment& segment : row.segments) {
                 for (char c : segment.text) {
                     if (isSpace(c) || kUnknownCells.find(c) != std::string_view::npos) continue;
-                    nucleotides = nucleotides && kNucleotideSymbols.find(upperAscii(c)) != std::string_view::npos;
-                    aminoAcids = aminoAcids && kProteinSymbols.find(upperAscii(c)) != std::string_view::npos;
+                    nucleotides = nucleotides && kNucleotideSymbols.find(asciiUpper(c)) != std::string_view::npos;
+                    aminoAcids = aminoAcids && kProteinSymbols.find(asciiUpper(c)) != std::string_view::npos;
                 }
             }
         }

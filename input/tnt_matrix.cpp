@@ -3,7 +3,7 @@
 #include <bitset>
 
 #include "core/failure.h"
-#include "input/ascii_case.h"
+#include "core/ascii_case.h"
 
 namespace kelvoran {
 namespace {
@@ -26,7 +26,7 @@ std::string_view kindName(TntBlockKind kind) {
 }
 
 std::optional<TntBlockKind> kindNamed(std::string_view word) {
-    const std::string lower = lowerAscii(word);
+    const std::string lower = foldedCase(word);
     if (lower == "num" || lower == "numeric") return TntBlockKind::Numeric;
     if (lower == "dna" || lower == "nucleotides") return TntBlockKind::Dna;
     if (lower == "prot" || lower == "protein" || lower == "proteins") return TntBlockKind::Protein;
@@ -48,7 +48,7 @@ CellTable numericTable(int declaredStates, InputType kind) {
         } else if (isNumericInput(kind) && v > kLargestNumericState) {
             code = CellTable::kIllegal;
         }
-        for (char c : {symbol, lowerAscii(symbol)}) {
+        for (char c : {symbol, asciiLower(symbol)}) {
             table.code[static_cast<unsigned char>(c)] = code;
             table.declared[static_cast<unsigned char>(c)] = symbol;
         }

@@ -7,7 +7,7 @@
 
 #include "core/character_list.h"
 #include "core/failure.h"
-#include "input/ascii_case.h"
+#include "core/ascii_case.h"
 #include "input/matrix_limits.h"
 #include "input/tnt_matrix.h"
 
@@ -88,7 +88,7 @@ private:
     std::string readCommandName() {
         std::string name;
         while (isLetter(bytes_.peekChar())) {
-            name += lowerAscii(static_cast<char>(bytes_.peekChar()));
+            name += asciiLower(static_cast<char>(bytes_.peekChar()));
             bytes_.skipChar();
         }
         if (name.empty()) {
@@ -142,7 +142,7 @@ private:
             if (bytes_.peekChar() < 0) bytes_.fail("nstates has no ';'", at);
             if (bytes_.peekChar() == ';') break;
             const std::string word = readWord();
-            const std::string lower = lowerAscii(word);
+            const std::string lower = foldedCase(word);
             if (allDigits(word)) {
                 const std::int64_t states = saturatingNumber(word);
                 if (states < 1 || states > kTntStates) {
@@ -338,7 +338,7 @@ bool startsAsTnt(std::string_view text) {
     }
     std::size_t end = i;
     while (end < text.size() && isLetter(static_cast<unsigned char>(text[end]))) ++end;
-    const std::string word = lowerAscii(text.substr(i, end - i));
+    const std::string word = foldedCase(text.substr(i, end - i));
     // The command stands alone ("taxname=", "taxname +40" are TNT's): a
     // taxon named "xread;0;1" is a text matrix.
     const bool alone = end == text.size() || NexusTokenizer::isBlank(static_cast<unsigned char>(text[end])) ||

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "output/output_file.h"
+#include "output/weight_format.h"
 
 namespace kelvoran {
 namespace {

@@ -72,6 +72,15 @@ struct StateHistograms {
     std::vector<std::uint16_t> counts;
 };
 
+// The first column of the block of pair (a, b) in pairState, a and b being
+// the pair's ranks among the pair state's members (a < b); its third taxa
+// follow in row order.
+inline std::int64_t pairBlockStart(const StatementPlan& plan, const CharacterLayout& layout, const PairState& pairState,
+                                   std::int32_t a, std::int32_t b) {
+    return layout.firstColumn + plan.members[pairState.firstMember + static_cast<std::uint64_t>(a)].start +
+           static_cast<std::int64_t>(b - a - 1) * pairState.thirdCount;
+}
+
 // The statement columns of a conversion: where every column lies, and per
 // source character where its columns end.
 struct StatementColumns {
@@ -83,7 +92,7 @@ struct StatementColumns {
     std::vector<std::int64_t> outgroupStatementCount;
 };
 
-StateHistograms countStates(const StatementInput& input);
+StateHistograms stateHistogramsOf(const StatementInput& input);
 
 // The number of statement columns the matrix gives.
 std::int64_t countStatements(const StatementInput& input, const StateHistograms& histograms);

@@ -8,11 +8,11 @@
 
 namespace kelvoran {
 
-// One statement: the pair (first, second) in pairState against third in
+// One statement: the pair (pairA, pairB) in pairState against third in
 // thirdState.
 struct Statement {
-    std::int32_t first;
-    std::int32_t second;
+    std::int32_t pairA;
+    std::int32_t pairB;
     std::int32_t third;
     std::int8_t pairState;
     std::int8_t thirdState;
@@ -47,6 +47,13 @@ public:
                 break;
             }
         }
+    }
+
+    // The same, with each statement's column: visit(statement, column).
+    template <typename Visit>
+    void forEachColumn(const CharacterLayout& layout, Visit&& visit) {
+        std::int64_t column = layout.firstColumn;
+        forEach(layout, [&](const Statement& s) { visit(s, column++); });
     }
 
 private:
