@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/limits.h"
 #include "core/version.h"
 
 namespace kelvoran {
@@ -76,17 +77,17 @@ const std::vector<CommandLineOption> kOptions = {
     {"-imixed", Value::None, "", false,
      "input: each character ordered (recoded as -iom does) or unordered (as -ium), in one run",
      setInput<InputType::Mixed>},
-    {"-ordered", Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
+    {kOrderedCharactersOption, Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
      [](ConvertOptions& o, std::string_view list) {
          o.orderedCharacters = std::string(list);
          return true;
      }},
-    {"-chars", Value::Required, "LIST", false, "convert only these characters",
+    {kKeptCharactersOption, Value::Required, "LIST", false, "convert only these characters",
      [](ConvertOptions& o, std::string_view list) {
          o.keptCharacters = std::string(list);
          return true;
      }},
-    {"-exclude", Value::Required, "LIST", false, "leave these characters out",
+    {kExcludedCharactersOption, Value::Required, "LIST", false, "leave these characters out",
      [](ConvertOptions& o, std::string_view list) {
          o.excludedCharacters = std::string(list);
          return true;

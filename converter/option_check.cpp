@@ -3,6 +3,7 @@
 #include <system_error>
 #include <ostream>
 
+#include "core/limits.h"
 #include "core/failure.h"
 #include "converter/option_check.h"
 #include "core/report.h"
@@ -69,7 +70,8 @@ Status checkKind(ConvertOptions& o, bool anyOrdered, Report& report) {
 
 Status checkOptions(ConvertOptions& o, Report& report) {
     if (o.orderedCharacters && o.inputType && *o.inputType != InputType::Mixed) {
-        return Status{exit_code::kUnsupportedOption, "-ordered= is for mixed input (-imixed) only"};
+        return Status{exit_code::kUnsupportedOption,
+                      std::string(kOrderedCharactersOption) + "= is for mixed input (-imixed) only"};
     }
     if (kindKnownBeforeReading(o)) {
         // Mixed input, which may hold ordered characters, is checked once read.

@@ -4,6 +4,7 @@
 
 #include "converter/option_check.h"
 #include "core/character_list.h"
+#include "core/limits.h"
 #include "core/report.h"
 #include "statements/ordered_recoding.h"
 
@@ -21,8 +22,9 @@ CharacterSetLookup setsOf(const SourceMatrix& source) {
 
 // A list option ("-chars=", "-exclude=", "-ordered=") resolved against count
 // characters: one flag per character.
-std::vector<bool> resolveListOption(const std::string& option, const std::string& text, std::int64_t count,
+std::vector<bool> resolveListOption(std::string_view name, const std::string& text, std::int64_t count,
                                     const SourceMatrix& source) {
+    const std::string option = std::string(name) + "=";
     auto failure = [&](const std::string& reason) {
         return Failure{exit_code::kUnsupportedOption, option + text + ": " + reason};
     };
@@ -42,13 +44,13 @@ std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix
     std::vector<bool> excluded(static_cast<std::size_t>(count), false);
     bool any = false;
     if (o.keptCharacters) {
-        const std::vector<bool> kept = resolveListOption("-chars=", *o.keptCharacters, count, source);
+        const std::vector<bool> kept = resolveListOption(kKeptCharactersOption, *o.keptCharacters, count, source);
         for (std::size_t c = 0; c < kept.size(); ++c) {
             if (!kept[c]) excluded[c] = any = true;
         }
     }
     if (o.excludedCharacters) {
-        const std::vector<bool> dropped = resolveListOption("-exclude=", *o.excludedCharacters, count, source);
+        const std::vector<bool> dropped = resolveListOption(kExcludedCharactersOption, *o.excludedCharacters, count, source);
         for (std::size_t c = 0; c < dropped.size(); ++c) {
             if (dropped[c]) excluded[c] = any = true;
         }
@@ -170,7 +172,7 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
     const std::int64_t count = static_cast<std::int64_t>(numbering.columns() ? numbering.sourceCount
                                                                              : static_cast<std::size_t>(kept.characterCount));
     if (o.orderedCharacters) {
-        bySource = resolveListOption("-ordered=", *o.orderedCharacters, count, source);
+        bySource = resolveListOption(kOrderedCharactersOption, *o.orderedCharacters, count, source);
     } else if (source.nexus) {
         if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadNexus, source.nexus->typeProblem);
         bySource = source.nexus->ordered;
