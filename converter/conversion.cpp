@@ -64,7 +64,7 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
     if (o.tree != TreeSearch::Off) {
         const std::vector<std::string>& taxonNames = treeNames != nullptr ? *treeNames : m.names;
         treeFiles = searchTrees(TreeSearchInput{input, built.columns, built.reduction.keepsAll() ? nullptr : &built.reduction.kept,
-                                                built.characterWeights ? &*built.characterWeights : nullptr, taxonNames},
+                                                built.searchWeights ? &*built.searchWeights : nullptr, taxonNames},
                                 o, report, run.summary);
     }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {

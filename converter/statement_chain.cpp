@@ -95,6 +95,8 @@ BuiltStatements buildStatements(Run& run, const StatementInput& input, bool exac
     if (weightsWanted) {
         built.characterWeights =
             computeFractionalWeights(m, input.binaryInput, columns.outgroupStatementCount, weightsNotice);
+        if (built.characterWeights && o.tree != TreeSearch::Off)
+            built.searchWeights = computeSearchWeights(m, input.binaryInput, columns.outgroupStatementCount);
     }
     if (check && !o.pool && !o.uniquePerStatement) check(built);
 

@@ -96,6 +96,7 @@ struct BuiltStatements {
     StatementColumns columns;
     UniqueReduction reduction;                           // "-mus"
     std::optional<std::vector<float>> characterWeights;  // "-fw", when computed
+    std::optional<std::vector<double>> searchWeights;    // "-fw" with -tree: the same in double
     std::optional<PooledColumns> pooled;                 // "-pool"
     std::uint64_t writtenStates = 0;                     // only when files are written
 

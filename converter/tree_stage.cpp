@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <ostream>
 
 #include "core/failure.h"
@@ -80,6 +82,19 @@ private:
     bool drawn_ = false;
 };
 
+std::unique_ptr<TripleTable> sumStatements(const TreeSearchInput& search, int taxonCount) {
+    try {
+        auto table = std::make_unique<TripleTable>(taxonCount);
+        forEachWrittenStatement(search, [&](const Statement& s, std::int32_t, double weight) {
+            table->add(s.first, s.second, s.third, weight);
+        });
+        table->seal();
+        return table;
+    } catch (const std::bad_alloc&) {
+        fail(exit_code::kRunError, "Error: not enough memory for tree search");
+    }
+}
+
 }  // namespace
 
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
@@ -99,22 +114,23 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
         out << "Searching trees (heuristic, " << options.replicates << " replicates)..." << std::endl;
     }
 
-    std::vector<WeightedStatement> statements;
-    forEachWrittenStatement(search, [&](const Statement& s, std::int32_t, double weight) {
-        statements.push_back(WeightedStatement{s.first, s.second, s.third, weight});
-    });
+    // Summed per distinct triple as they are made: the statements themselves
+    // would take far more memory than the matrix they come from.
+    auto table = sumStatements(search, taxonCount);
 
     SearchSettings settings;
     settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
     settings.replicates = options.replicates;
     settings.maxTrees = options.maxTrees;
     settings.seed = options.seed;
+    settings.ratchet = options.ratchet;
     settings.cancel = options.cancel;
     SearchProgress progress(report);
     settings.progress = [&](double done) { progress.show(done); };
-    auto outcome = kelvoran::searchTrees(taxonCount, std::move(statements), settings);
+    auto outcome = findBestTrees(*table, settings);
+    table.reset();
     progress.erase();
-    if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
+    if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->code, error->message);
     const SearchResult& result = std::get<SearchResult>(outcome);
     throwIfCancelled(options.cancel);
     if (result.cancelled) fail(exit_code::kCancelled, "Conversion cancelled");
@@ -127,12 +143,22 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
     if (result.exact) {
         out << "Optimal trees: " << formatCount(result.optimalTreeCount) << std::endl;
     } else {
-        out << "Best trees found: " << result.treesFound << std::endl;
+        out << "Best trees found: " << result.treesFound;
+        if (result.treeLimitReached)
+            out << " (the limit -maxtrees; more trees of this score exist)";
+        else
+            out << " (best score hit by " << result.replicatesAtBest << " of " << result.replicatesRun << " replicates)";
+        out << std::endl;
     }
+    if (result.moveCapReached)
+        report.err() << "Warning: a rearrangement stopped at its cap of moves; the trees may not be the best" << std::endl;
     out << "Strict consensus: " << informativeClusters(result.consensus) << " clusters" << std::endl;
 
     TreeFiles files;
-    for (const Tree& tree : result.trees) files.trees.push_back(toNewick(tree, search.names));
+    for (const Tree& tree : result.trees) {
+        throwIfCancelled(options.cancel);
+        files.trees.push_back(toNewick(tree, search.names));
+    }
     files.consensus = toNewick(result.consensus, search.names);
 
     // Per source character: its statements and the weight the consensus holds.

@@ -16,7 +16,7 @@ struct TreeSearchInput {
     const StatementInput& input;
     const StatementColumns& columns;
     const ColumnSelection* kept;                      // null: every column
-    const std::vector<float>* characterWeights;       // per column of the matrix converted; null: weight 1
+    const std::vector<double>* characterWeights;      // per column of the matrix converted; null: weight 1
     const std::vector<std::string>& names;            // taxon names as read
 };
 

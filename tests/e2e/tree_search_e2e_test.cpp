@@ -45,7 +45,8 @@ TEST(TreeSearchEndToEnd, FilesFollowTheOtherOutputs) {
     const RunResult run = runKelvoran({"m.txt", "-tree=heuristic", "-phy", "-replicates=4"}, {{"m.txt", kTwoPairs}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Searching trees (heuristic, 4 replicates)...\nBest score: 4 of 4 (fit 1.0000)\n"
-                           "Best trees found: 1\nStrict consensus: 2 clusters\nWriting output files...\n"),
+                           "Best trees found: 1 (best score hit by 4 of 4 replicates)\nStrict consensus: 2 clusters\n"
+                           "Writing output files...\n"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.files.size(), 4u);
@@ -103,14 +104,44 @@ TEST(TreeSearchEndToEnd, ExactSearchOfMoreThan24TaxaEndsBeforeAnyWork) {
 }
 
 TEST(TreeSearchEndToEnd, BadSearchNumbersAreUnsupportedOptions) {
-    for (const std::string option : {"-replicates=0", "-maxtrees=x", "-seed=", "-tree=fast", "-replicates=-1"}) {
+    // A number option refused says what it takes; other refusals do not.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-replicates=0", "-replicates takes 1 to 1000000\n"},
+        {"-replicates=1000001", "-replicates takes 1 to 1000000\n"},
+        {"-replicates=-1", "-replicates takes 1 to 1000000\n"},
+        {"-maxtrees=0", "-maxtrees takes 1 to 100000\n"},
+        {"-maxtrees=100001", "-maxtrees takes 1 to 100000\n"},
+        {"-maxtrees=x", "-maxtrees takes 1 to 100000\n"},
+        {"-seed=18446744073709551616", "-seed takes 0 to 18446744073709551615\n"},
+        {"-ratchet=100001", "-ratchet takes 0 to 100000\n"},
+        {"-seed=", ""},
+        {"-tree=fast", ""},
+    };
+    for (const auto& [option, range] : cases) {
         const RunResult run = runKelvoran({"m.txt", option}, {{"m.txt", kTwoPairs}});
         EXPECT_EQ(run.exitCode, -2) << option;
         std::string expected = "Unsupported option: ";
         expected += option;
         expected += '\n';
+        expected += range;
         EXPECT_EQ(run.err, expected);
     }
+    for (const char* largest : {"-seed=18446744073709551615", "-maxtrees=100000", "-ratchet=0"}) {
+        const RunResult run = runKelvoran({"m.txt", "-tree", largest}, {{"m.txt", kTwoPairs}});
+        EXPECT_EQ(run.exitCode, 0) << largest << run.err;
+    }
+}
+
+// Two trees score exactly 20/3 with -fw: ((t0,t3),(t1,t2),t4)'s two
+// resolutions by the same fractions summed in different orders. Single
+// precision judged them unequal; both are optimal, and the consensus keeps
+// the one cluster they share.
+TEST(TreeSearchEndToEnd, FractionalTiesAreTies) {
+    const RunResult run = runKelvoran({"m.txt", "-tree", "-fw"},
+                                      {{"m.txt", "t0,1,1,0,1\nt1,1,1,1,0\nt2,1,1,0,0\nt3,0,1,1,1\nt4,1,0,1,0\n"}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Optimal trees: 2\nStrict consensus: 1 clusters\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.files.at("m.txt.con.tre").find('\n'), run.files.at("m.txt.con.tre").size() - 1);
 }
 
 }  // namespace

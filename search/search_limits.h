@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/kelvoran.h"
+
+// The search's limits and defaults in one place.
+namespace kelvoran {
+
+// The exact search holds subsets of taxa as 32-bit masks and 3^n work: 24
+// taxa take hours, 20 take seconds, which is where the automatic choice
+// switches to the heuristic.
+inline constexpr int kLargestExact = 24;
+inline constexpr int kLargestAutomaticExact = 20;
+
+// Up to this many taxa the triple table is dense (every possible triple,
+// 24 bytes each: 66 MB at 256 taxa); beyond, it is hashed by triple, so its
+// memory follows the triples that carry weight.
+inline constexpr int kLargestDenseTripleTable = 256;
+
+// The numbers a run may ask for, and their defaults, are those of ConvertOptions.
+inline constexpr int kDefaultReplicates = ConvertOptions::kDefaultReplicates;
+inline constexpr int kDefaultMaxTrees = ConvertOptions::kDefaultMaxTrees;
+inline constexpr std::uint64_t kDefaultSeed = 1;
+
+// Ratchet iterations after each replicate's descent, from this many taxa
+// on (below, random addition alone finds the best trees).
+inline constexpr int kDefaultRatchet = 10;
+inline constexpr int kLeastTaxaForRatchet = 41;
+
+}  // namespace kelvoran
