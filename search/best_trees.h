@@ -25,6 +25,7 @@ public:
     void markLimitReached() { limitReached_ = true; }
 
     double best() const { return best_; }
+    double tolerance() const { return tolerance_; }
     std::size_t size() const { return order_.size(); }
     bool limitReached() const { return limitReached_; }
     const std::vector<const std::string*>& codes() const { return order_; }

@@ -54,6 +54,21 @@ private:
     bool moveCapReached_ = false;
 };
 
+// The plateau of the replicates' best trees, swapped once for them all
+// rather than once a replicate: they mostly share it.
+void swapPlateau(ReplicateSearch& search, BestTrees& best, SearchResult& result) {
+    std::vector<std::string> starts;
+    for (const auto* code : best.codes()) starts.push_back(*code);
+    const double before = best.best();
+    const bool limitReached = best.limitReached();
+    ReplicateOutcome plateau = search.swapPlateau(starts);
+    if (!plateau.finished) return;
+    // No replicate reached a better tree found on the plateau.
+    if (plateau.score > before + best.tolerance()) result.replicatesAtBest = 0;
+    for (const auto& code : plateau.codes) best.offer(plateau.score, code);
+    if (plateau.limitReached || (limitReached && plateau.score <= before + best.tolerance())) best.markLimitReached();
+}
+
 }  // namespace
 
 int defaultRatchet(int taxonCount) { return taxonCount >= kLeastTaxaForRatchet ? kDefaultRatchet : 0; }
@@ -91,13 +106,14 @@ SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& set
 
     SearchResult result;
     result.total = table.total();
-    result.cancelled = control.cancelled();
     BestTrees& best = merge.best();
+    result.replicatesAtBest = merge.hits();
+    if (plan.hasWeight && !control.cancelled()) swapPlateau(searches.front(), best, result);
+    result.cancelled = control.cancelled();
     result.score = best.best();
     result.treesFound = best.size();
     result.treeLimitReached = best.limitReached();
     result.replicatesRun = merge.run();
-    result.replicatesAtBest = merge.hits();
     result.moveCapReached = merge.moveCapReached();
     std::vector<Tree> trees = best.trees(table.taxonCount());
     result.consensus = strictConsensusOf(trees, table.taxonCount());

@@ -59,12 +59,9 @@ ReplicateOutcome ReplicateSearch::run(std::uint64_t replicate) {
     ReplicateOutcome outcome;
     auto random = generatorOf(plan_.seed, replicate);
     if (!addTaxa(randomOrder(triples_.taxonCount(), random))) return outcome;
-    if (plan_.hasWeight) {
-        if (!descend(outcome) || !ratchet(random, outcome) || !plateau(outcome)) return outcome;
-    } else {
-        // Every tree ties: nothing to rearrange.
-        outcome.codes.push_back(treeCode(tree_));
-    }
+    // With no weight every tree ties: nothing to rearrange.
+    if (plan_.hasWeight && (!descend(outcome) || !ratchet(random, outcome))) return outcome;
+    outcome.codes.push_back(treeCode(tree_));
     outcome.score = score();
     outcome.finished = true;
     return outcome;
@@ -294,15 +291,26 @@ bool ReplicateSearch::plateauNeighbours(int node, std::vector<std::string>& queu
     return room;
 }
 
-// Every tree of the best score reached by moves of one subtree from the
-// descended tree, breadth first, up to maxTrees; a better tree met on the
-// way is descended from and its plateau taken instead.
-bool ReplicateSearch::plateau(ReplicateOutcome& outcome) {
-    std::vector<std::string> queue{treeCode(tree_)};
-    seen_ = {queue.front()};
+ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& starts) {
+    ReplicateOutcome outcome;
+    if (starts.empty()) return outcome;
+    std::vector<std::string> queue = starts;
+    seen_ = {starts.begin(), starts.end()};
+    if (!plateau(queue, outcome)) return outcome;
+    tree_.assign(parentsOfCode(queue.front(), triples_.taxonCount()));
+    outcome.score = score();
+    outcome.codes = std::move(queue);
+    outcome.finished = true;
+    return outcome;
+}
+
+// Every tree of the best score reached from the queue's trees by moves of
+// one subtree, breadth first, up to maxTrees; a better tree met on the way
+// is descended from and its plateau taken instead.
+bool ReplicateSearch::plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome) {
     const int taxa = triples_.taxonCount();
     for (std::size_t next = 0; next < queue.size(); ++next) {
-        if (next > 0) tree_.assign(parentsOfCode(queue[next], taxa));
+        tree_.assign(parentsOfCode(queue[next], taxa));
         bool better = false, room = true;
         for (int node = 0; node < tree_.nodeCount() && room && !better; ++node) {
             if (stopping()) return false;
@@ -321,8 +329,6 @@ bool ReplicateSearch::plateau(ReplicateOutcome& outcome) {
         }
         if (!room) break;
     }
-    if (!queue.empty()) tree_.assign(parentsOfCode(queue.front(), taxa));
-    outcome.codes = std::move(queue);
     return true;
 }
 

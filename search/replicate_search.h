@@ -35,10 +35,10 @@ struct ReplicateOutcome {
 };
 
 // One replicate at a time, with the buffers it reuses: random addition, then
-// subtree pruning and regrafting until no move raises the score, the ratchet
-// (a random part of the triples counted twice, a descent, then a descent on
-// the true weights, kept when no worse), and finally every tree of the best
-// score reached by such moves (the plateau), up to maxTrees.
+// subtree pruning and regrafting until no move raises the score, and the
+// ratchet (a random part of the triples counted twice, a descent, then a
+// descent on the true weights, kept when no worse). Afterwards, once for the
+// best trees of all replicates, the plateau.
 //
 // Moves are scored without rescanning the statements. With a subtree P
 // pruned, only statements with exactly one taxon p in P depend on where P is
@@ -61,6 +61,11 @@ public:
     // that number alone.
     ReplicateOutcome run(std::uint64_t replicate);
 
+    // Every tree of the starting trees' score (all the same) reached from
+    // them by moves of one subtree (the plateau), up to maxTrees, or those
+    // of a better score met on the way; finished unless cancelled.
+    ReplicateOutcome swapPlateau(const std::vector<std::string>& starts);
+
 private:
     struct Weights {
         double third, withX, withY;
@@ -77,7 +82,7 @@ private:
     bool regraft(int node);
     bool descend(ReplicateOutcome& outcome);
     bool ratchet(std::mt19937_64& random, ReplicateOutcome& outcome);
-    bool plateau(ReplicateOutcome& outcome);
+    bool plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome);
     bool plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome, bool& better);
     double score() const;
     bool stopping();
