@@ -141,7 +141,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
      setNumber<&ConvertOptions::seed, 0, kLargestSeed>, {0, kLargestSeed}},
     {"-ratchet", Value::Required, "N", false,
-     "heuristic tree search: ratchet iterations per replicate, 0 for none (default 10 above 40 taxa, else 0)",
+     "heuristic tree search: ratchet iterations per replicate, 0 for none (default 2 above 40 taxa, else 0)",
      setNumber<&ConvertOptions::ratchet, 0, ConvertOptions::kLargestRatchet>, {0, ConvertOptions::kLargestRatchet}},
 };
 

@@ -91,7 +91,7 @@ void ReplicateSearch::collectGains(int t, int joint, int sibling) {
             moving_[static_cast<std::size_t>(e.x)] || moving_[static_cast<std::size_t>(e.y)])
             continue;
         const Weights w = weightsOf(t, e);
-        int towardX = tree_.towardFirst(e.x, e.y), towardY = tree_.towardFirst(e.y, e.x);
+        auto [towardX, towardY] = tree_.towardBoth(e.x, e.y);
         if (towardX == joint) towardX = sibling;
         if (towardY == joint) towardY = sibling;
         gain_[static_cast<std::size_t>(towardX)] += w.withX - w.third;

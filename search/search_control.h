@@ -70,8 +70,12 @@ void forEachIndex(std::size_t count, int threads, Body&& body, OnCaller&& onCall
     };
     {
         std::vector<std::jthread> helpers;
-        for (int worker = 1; worker < threads && static_cast<std::size_t>(worker) < count; ++worker)
-            helpers.emplace_back(run, worker);
+        try {
+            for (int worker = 1; worker < threads && static_cast<std::size_t>(worker) < count; ++worker)
+                helpers.emplace_back(run, worker);
+        } catch (const std::exception&) {
+            // No room for another thread: those running share the work.
+        }
         run(0);
     }
     if (thrown) std::rethrow_exception(thrown);

@@ -24,8 +24,10 @@ inline constexpr int kDefaultMaxTrees = ConvertOptions::kDefaultMaxTrees;
 inline constexpr std::uint64_t kDefaultSeed = 1;
 
 // Ratchet iterations after each replicate's descent, from this many taxa
-// on (below, random addition alone finds the best trees).
-inline constexpr int kDefaultRatchet = 10;
+// on (below, random addition alone finds the best trees). Each costs about
+// what a replicate does; on 100 taxa of random statements, 10 replicates
+// with 3 iterations beat 20 without in every seed tried, for twice the time.
+inline constexpr int kDefaultRatchet = 2;
 inline constexpr int kLeastTaxaForRatchet = 41;
 
 }  // namespace kelvoran

@@ -10,10 +10,6 @@ namespace kelvoran {
 
 namespace {
 
-std::size_t denseIndex(std::size_t a, std::size_t b, std::size_t c) {
-    return c * (c - 1) * (c - 2) / 6 + b * (b - 1) / 2 + a;
-}
-
 std::size_t bucketOf(std::uint64_t key, std::size_t slotCount) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & (slotCount - 1);
 }
@@ -22,8 +18,8 @@ std::size_t bucketOf(std::uint64_t key, std::size_t slotCount) {
 
 TripleTable::TripleTable(int taxonCount) : taxonCount_(taxonCount), dense_(taxonCount <= kLargestDenseTripleTable) {
     if (dense_) {
-        const auto n = static_cast<std::size_t>(std::max(taxonCount, 2));
-        weights_.assign(n * (n - 1) * (n - 2) / 6, TripleWeights{});
+        const auto n = static_cast<std::size_t>(std::max(taxonCount, 0));
+        byPair_.assign(n * (n > 0 ? n - 1 : 0) / 2 * n, 0.0);
     } else {
         keys_.assign(1024, 0);
         weights_.assign(keys_.size(), TripleWeights{});
@@ -31,7 +27,6 @@ TripleTable::TripleTable(int taxonCount) : taxonCount_(taxonCount), dense_(taxon
 }
 
 TripleWeights& TripleTable::slotOf(int a, int b, int c) {
-    if (dense_) return weights_[denseIndex(static_cast<std::size_t>(a), static_cast<std::size_t>(b), static_cast<std::size_t>(c))];
     const std::uint64_t key = (static_cast<std::uint64_t>(c) << (2 * kTaxonBits)) |
                               (static_cast<std::uint64_t>(b) << kTaxonBits) | static_cast<std::uint64_t>(a);
     for (std::size_t slot = bucketOf(key, keys_.size());; slot = (slot + 1) & (keys_.size() - 1)) {
@@ -62,9 +57,13 @@ void TripleTable::grow() {
 }
 
 void TripleTable::add(int pairA, int pairB, int third, double weight) {
-    // Sorted a < b < c, and the weight goes to the statement whose third is `third`.
     int a = pairA, b = pairB, c = third;
     if (a > b) std::swap(a, b);
+    if (dense_) {
+        byPair_[pairStart(a, b) + static_cast<std::size_t>(c)] += weight;
+        return;
+    }
+    // Sorted a < b < c, and the weight goes to the statement whose third is `third`.
     if (c < a) {
         slotOf(c, a, b).outA += weight;
     } else if (c < b) {

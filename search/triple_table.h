@@ -16,8 +16,9 @@ struct TripleWeights {
 
 // Statement weights summed per distinct (pair, third) as the statements are
 // made, so a run never holds its statements one by one: memory follows the
-// distinct triples. Dense (every possible triple) for few taxa, hashed by
-// triple beyond. Each triple's weights are summed in the order the
+// distinct triples. Dense for few taxa: a weight for every pair and third,
+// pair by pair, so the thirds of one pair (which a character gives one after
+// another) lie side by side in memory. Hashed by triple beyond. Each triple's weights are summed in the order the
 // statements come, and the table is read in one fixed order (by c, then b,
 // then a) whatever its layout, so the same statements give the same sums.
 class TripleTable {
@@ -38,11 +39,14 @@ public:
     template <class Visit>
     void forEach(Visit&& visit) const {
         if (dense_) {
-            std::size_t index = 0;
             for (int c = 2; c < taxonCount_; ++c)
                 for (int b = 1; b < c; ++b)
-                    for (int a = 0; a < b; ++a, ++index)
-                        if (!weights_[index].empty()) visit(a, b, c, weights_[index]);
+                    for (int a = 0; a < b; ++a) {
+                        const TripleWeights w{byPair_[pairStart(b, c) + static_cast<std::size_t>(a)],
+                                              byPair_[pairStart(a, c) + static_cast<std::size_t>(b)],
+                                              byPair_[pairStart(a, b) + static_cast<std::size_t>(c)]};
+                        if (!w.empty()) visit(a, b, c, w);
+                    }
             return;
         }
         for (std::size_t i = 0; i < used_; ++i)
@@ -62,11 +66,17 @@ private:
 
     TripleWeights& slotOf(int a, int b, int c);
     void grow();
+    // Dense: where the thirds of pair a < b begin.
+    std::size_t pairStart(int a, int b) const {
+        const auto low = static_cast<std::size_t>(a), high = static_cast<std::size_t>(b);
+        return (high * (high - 1) / 2 + low) * static_cast<std::size_t>(taxonCount_);
+    }
 
     int taxonCount_;
     bool dense_;
-    std::vector<TripleWeights> weights_;
-    std::vector<std::uint64_t> keys_;  // hashed: the triple of each slot, 0 for none
+    std::vector<double> byPair_;         // dense: w(a,b|k) at pairStart(a, b) + k
+    std::vector<TripleWeights> weights_;  // hashed: the weights of each slot
+    std::vector<std::uint64_t> keys_;     // hashed: the triple of each slot, 0 for none
     std::size_t used_ = 0;
     std::size_t tripleCount_ = 0;
     double total_ = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kelvoran {
@@ -66,6 +67,11 @@ public:
         return isBelow(x, left) ? left : children_[static_cast<std::size_t>(ancestor)][1];
     }
     int lowestCommonAncestor(int x, int y) const;
+    // Both children of lca(x, y): first the one whose clade holds x.
+    std::pair<int, int> towardBoth(int x, int y) const {
+        const auto& slots = children_[static_cast<std::size_t>(lowestCommonAncestor(x, y))];
+        return isBelow(x, slots[0]) ? std::pair<int, int>{slots[0], slots[1]} : std::pair<int, int>{slots[1], slots[0]};
+    }
 
     // parents[node], -1 for the root: the input Tree::fromParents takes once
     // every taxon is in.

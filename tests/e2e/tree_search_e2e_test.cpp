@@ -2,6 +2,7 @@
 // how the option meets the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,58 @@ TEST(TreeSearchEndToEnd, FractionalTiesAreTies) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Optimal trees: 2\nStrict consensus: 1 clusters\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.files.at("m.txt.con.tre").find('\n'), run.files.at("m.txt.con.tre").size() - 1);
+}
+
+TEST(TreeSearchEndToEnd, TheTreeLimitIsToldAndBoundsTheFiles) {
+    // One character: (A,B) against the rest; every tree with the cluster
+    // {A,B} holds it all, 105 of them.
+    const std::string matrix = "A,1\nB,1\nC,0\nD,0\nE,0\nF,0\n";
+    const RunResult run = runKelvoran({"m.txt", "-tree=heuristic", "-maxtrees=5"}, {{"m.txt", matrix}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Best trees found: 5 (the limit -maxtrees; more trees of this score exist)\n"),
+              std::string::npos)
+        << run.out;
+    const std::string& trees = run.files.at("m.txt.tre");
+    EXPECT_EQ(std::count(trees.begin(), trees.end(), '\n'), 5);
+}
+
+// Memory runs out at every stage of an exact search in turn (the address
+// space narrowed step by step): the run completes as without a limit or ends
+// with -10 and its message, never with a signal once it has started.
+TEST(TreeSearchEndToEnd, MemoryRunningOutInTheExactSearchEndsTheRunCleanly) {
+#ifdef KELVORAN_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    std::string matrix;
+    unsigned state = 18;
+    for (int t = 0; t < 18; ++t) {
+        matrix.append(1, 't').append(std::to_string(t));
+        for (int c = 0; c < 24; ++c) {
+            state = state * 1103515245u + 12345u;
+            matrix.append((state >> 16) % 3 == 0 ? ",1" : ",0");
+        }
+        matrix += '\n';
+    }
+    const std::vector<std::string> arguments = {"m.txt", "-tree=exact"};
+    const RunResult reference = runKelvoran(arguments, {{"m.txt", matrix}});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    int ranOut = 0;
+    for (unsigned long long bytes = 8ull << 20; bytes < (1ull << 30); bytes = bytes * 3 / 2) {
+        SCOPED_TRACE(bytes);
+        const RunResult run = runKelvoran(arguments, {{"m.txt", matrix}}, nullptr, RunLimits{bytes});
+        if (run.exitCode == 0) {
+            EXPECT_EQ(run.out, reference.out);
+            continue;
+        }
+        if (run.out.find("Source matrix dimensions: ") == std::string::npos) continue;  // the loader gave up
+        ++ranOut;
+        EXPECT_EQ(run.exitCode, -10) << run.err;
+        EXPECT_TRUE(run.err.ends_with("Error: not enough memory for tree search\n") ||
+                    run.err.ends_with("Error: std::bad_alloc\n"))
+            << run.err;
+    }
+    EXPECT_GT(ranOut, 0);
+#endif
 }
 
 }  // namespace

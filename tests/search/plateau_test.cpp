@@ -97,6 +97,8 @@ TEST(Plateau, KeepsAtMostMaxTreesAndSaysMoreExist) {
         EXPECT_EQ(result.treesFound, 100u);
         EXPECT_EQ(result.trees.size(), 100u);
         EXPECT_TRUE(result.treeLimitReached);
+        EXPECT_EQ(result.score, result.total);
+        for (const Tree& tree : result.trees) EXPECT_EQ(scoreTree(tree, c.statements), result.total);
         // The consensus is of the trees kept: at least the polytomy's resolution they share.
         const auto kept = result.consensus.clusters();
         for (const auto& cluster : c.clusters)
