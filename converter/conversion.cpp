@@ -28,9 +28,16 @@ std::vector<OutputFormat> filesToWrite(const ConvertOptions& o) {
     return files;
 }
 
-// Ends the run before any of the files when they would not fit on the disk.
-void ensureRoomForFiles(const std::string& basePath, const std::vector<OutputFormat>& files, const MatrixShape& shape) {
-    ensureRoomFor(outputFileSizes(files, basePath, shape));
+// Ends the run before any of the files when they would not fit on the disk,
+// the tree search's among them once it has run.
+void ensureRoomForFiles(const std::string& basePath, const std::vector<OutputFormat>& files, const MatrixShape& shape,
+                        const TreeFiles* trees = nullptr) {
+    std::vector<PlannedFile> planned = outputFileSizes(files, basePath, shape);
+    if (trees != nullptr) {
+        const std::vector<PlannedFile> more = treeFileSizes(basePath, *trees);
+        planned.insert(planned.end(), more.begin(), more.end());
+    }
+    ensureRoomFor(planned);
 }
 
 // The source matrix's statements, from counting them to the written files.
@@ -66,6 +73,10 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
         treeFiles = searchTrees(TreeSearchInput{input, built.columns, built.reduction.keepsAll() ? nullptr : &built.reduction.kept,
                                                 built.searchWeights ? &*built.searchWeights : nullptr, taxonNames},
                                 o, report, run.summary);
+        ensureRoomForFiles(basePath, files,
+                           MatrixShape{columnMapOf(built, input), names, m.nexusNames, o.outputType,
+                                       built.writtenStates, o.strict},
+                           &*treeFiles);
     }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
         report.err() << "Warning: CSV output is not written with -mus" << std::endl;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "output/disk_space.h"
 
 namespace kelvoran {
 
@@ -32,6 +33,9 @@ inline constexpr const char* kFitSuffix = ".fit.csv";
 // The text of the ".fit.csv" file: a header line, then one line per
 // character; weights "%.6g", fit with four decimals (empty for no weight).
 std::string fitTable(const std::vector<CharacterFit>& fit);
+
+// The three files' paths and sizes, for the disk-space check.
+std::vector<PlannedFile> treeFileSizes(const std::string& basePath, const TreeFiles& files);
 
 // Writes basePath + ".tre" (one tree per line), ".con.tre" and ".fit.csv",
 // each replacing an earlier file only when complete; returns their paths.
