@@ -294,6 +294,8 @@ bool ReplicateSearch::plateauNeighbours(int node, std::vector<std::string>& queu
 ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& starts) {
     ReplicateOutcome outcome;
     if (starts.empty()) return outcome;
+    // Whole trees, whether or not this search has run a replicate.
+    std::fill(placed_.begin(), placed_.end(), 1);
     std::vector<std::string> queue = starts;
     seen_ = {starts.begin(), starts.end()};
     if (!plateau(queue, outcome)) return outcome;

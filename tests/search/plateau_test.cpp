@@ -74,6 +74,9 @@ TEST(Plateau, FindsEveryResolutionOfAPolytomyWithOneReplicateOrMany) {
         EXPECT_EQ(result.treesFound, 945u);
         EXPECT_EQ(result.trees.size(), 945u);
         EXPECT_FALSE(result.treeLimitReached);
+        // Ties are no improvement: a descent that moved on them would wander
+        // among the 945 trees until its cap.
+        EXPECT_FALSE(result.moveCapReached);
         EXPECT_EQ(result.replicatesAtBest, replicates);
         EXPECT_EQ(result.consensus.clusters(), expectedConsensus.clusters());
         std::set<std::vector<std::vector<std::int32_t>>> distinct;
