@@ -84,7 +84,7 @@ private:
 
 std::unique_ptr<TripleTable> sumStatements(const TreeSearchInput& search, int taxonCount) {
     try {
-        auto table = std::make_unique<TripleTable>(taxonCount);
+        auto table = std::make_unique<TripleTable>(taxonCount, static_cast<std::uint64_t>(search.columns.plan.columnCount));
         forEachWrittenStatement(search, [&](const Statement& s, std::int32_t, double weight) {
             table->add(s.first, s.second, s.third, weight);
         });

@@ -13,9 +13,10 @@ namespace kelvoran {
 inline constexpr int kLargestExact = 24;
 inline constexpr int kLargestAutomaticExact = 20;
 
-// Up to this many taxa the triple table is dense (every possible triple,
-// 24 bytes each: 66 MB at 256 taxa); beyond, it is hashed by triple, so its
-// memory follows the triples that carry weight.
+// Up to this many taxa the triple table is dense (8 bytes for every pair and
+// third: 66 MB at 256 taxa); beyond, it is hashed by triple, so its memory
+// follows the triples that carry weight, unless the statements are many
+// enough to fill a dense one.
 inline constexpr int kLargestDenseTripleTable = 256;
 
 // The numbers a run may ask for, and their defaults, are those of ConvertOptions.

@@ -16,7 +16,20 @@ std::size_t bucketOf(std::uint64_t key, std::size_t slotCount) {
 
 }  // namespace
 
-TripleTable::TripleTable(int taxonCount) : taxonCount_(taxonCount), dense_(taxonCount <= kLargestDenseTripleTable) {
+namespace {
+
+// A hashed triple takes about 46 bytes (32 a slot, filled to 70 %), a dense
+// entry 8: dense pays once the statements could fill a sixth of it.
+bool denseFits(int taxonCount, std::uint64_t statementCount) {
+    if (taxonCount <= kLargestDenseTripleTable) return true;
+    const auto n = static_cast<std::uint64_t>(taxonCount);
+    return n * (n - 1) / 2 * n <= 6 * statementCount;
+}
+
+}  // namespace
+
+TripleTable::TripleTable(int taxonCount, std::uint64_t statementCount)
+    : taxonCount_(taxonCount), dense_(denseFits(taxonCount, statementCount)) {
     if (dense_) {
         const auto n = static_cast<std::size_t>(std::max(taxonCount, 0));
         byPair_.assign(n * (n > 0 ? n - 1 : 0) / 2 * n, 0.0);

@@ -16,14 +16,16 @@ struct TripleWeights {
 
 // Statement weights summed per distinct (pair, third) as the statements are
 // made, so a run never holds its statements one by one: memory follows the
-// distinct triples. Dense for few taxa: a weight for every pair and third,
-// pair by pair, so the thirds of one pair (which a character gives one after
-// another) lie side by side in memory. Hashed by triple beyond. Each triple's weights are summed in the order the
+// distinct triples. Dense for few taxa, or when the statements are many
+// enough to fill much of it: a weight for every pair and third, pair by pair,
+// so the thirds of one pair (which a character gives one after another) lie
+// side by side in memory. Hashed by triple otherwise. Each triple's weights are summed in the order the
 // statements come, and the table is read in one fixed order (by c, then b,
 // then a) whatever its layout, so the same statements give the same sums.
 class TripleTable {
 public:
-    explicit TripleTable(int taxonCount);
+    // statementCount: how many statements will come, when known (0: not).
+    explicit TripleTable(int taxonCount, std::uint64_t statementCount = 0);
 
     int taxonCount() const { return taxonCount_; }
 
