@@ -1,31 +1,39 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/column_selection.h"
+#include "converter/statement_consumer.h"
 #include "core/report.h"
 #include "output/tree_files.h"
-#include "statements/statement_plan.h"
+#include "search/triple_table.h"
 
 namespace kelvoran {
 
-// What the search takes from a run: its statements (those a reduction keeps,
-// with their weights) and how to report.
-struct TreeSearchInput {
-    const StatementInput& input;
-    const StatementColumns& columns;
-    const ColumnSelection* kept;                      // null: every column
-    const std::vector<double>* characterWeights;      // per column of the matrix converted; null: weight 1
-    const std::vector<std::string>& names;            // taxon names as read
+// The statements the tree search takes, summed per distinct triple as they
+// come: the statements themselves would take far more memory than the
+// matrix they are made from.
+class TreeSearchFeed : public StatementConsumer {
+public:
+    // statementCount: how many will come (chooses the table's layout).
+    TreeSearchFeed(int taxonCount, std::uint64_t statementCount) : table_(taxonCount, statementCount) {}
+    void take(const StreamedStatement& s) override {
+        table_.add(s.statement.pairA, s.statement.pairB, s.statement.third, s.weight);
+    }
+    TripleTable& table() { return table_; }
+
+private:
+    TripleTable table_;
 };
 
 // Fails before any work when an exact search is asked for more taxa than it holds.
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount);
 
-// Searches the trees that hold the most statement weight, prints the
-// search's lines and returns what its files hold; fills the summary's result.
-TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
-                      ConversionSummary& summary);
+// Searches the trees that hold the most statement weight over the stream's
+// statements, prints the search's lines and returns what its files hold;
+// fills the summary's result. names: the taxon names as read.
+TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::string>& names,
+                        const ConvertOptions& options, Report& report, ConversionSummary& summary);
 
 }  // namespace kelvoran

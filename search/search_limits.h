@@ -3,15 +3,14 @@
 #include <cstdint>
 
 #include "core/kelvoran.h"
+#include "core/limits.h"
 
 // The search's limits and defaults in one place.
 namespace kelvoran {
 
-// The exact search holds subsets of taxa as 32-bit masks and 3^n work: 24
-// taxa take hours, 20 take seconds, which is where the automatic choice
-// switches to the heuristic.
-inline constexpr int kLargestExact = 24;
-inline constexpr int kLargestAutomaticExact = 20;
+// The exact search's limits are the program's (core/limits.h).
+inline constexpr int kLargestExact = kLargestExactSearch;
+inline constexpr int kLargestAutomaticExact = kLargestAutomaticExactSearch;
 
 // Up to this many taxa the triple table is dense (8 bytes for every pair and
 // third: 66 MB at 256 taxa); beyond, it is hashed by triple, so its memory
