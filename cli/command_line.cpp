@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/limits.h"
 #include "core/version.h"
 
 namespace kelvoran {
@@ -43,8 +44,10 @@ bool setFlag(ConvertOptions& o, std::string_view) {
 bool acceptMethod(ConvertOptions&, std::string_view) { return true; }
 
 // A whole decimal number, above 0 unless zero is allowed; false for anything else.
+enum class Zero { Refused, Allowed };
 template <typename Number>
-bool readNumber(std::string_view text, Number& value, bool zeroAllowed = false) {
+bool readNumber(std::string_view text, Number& value, Zero zero = Zero::Refused) {
+    const bool zeroAllowed = zero == Zero::Allowed;
     Number read = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -63,7 +66,7 @@ inline constexpr std::uint64_t kLargestSeed = std::numeric_limits<std::uint64_t>
 template <auto field, std::uint64_t least, std::uint64_t most>
 bool setNumber(ConvertOptions& o, std::string_view text) {
     std::uint64_t read = 0;
-    if (!readNumber(text, read, true) || read < least || read > most) return false;
+    if (!readNumber(text, read, Zero::Allowed) || read < least || read > most) return false;
     o.*field = static_cast<std::remove_reference_t<decltype(o.*field)>>(read);
     return true;
 }
@@ -86,17 +89,17 @@ const std::vector<CommandLineOption> kOptions = {
     {"-imixed", Value::None, "", false,
      "input: each character ordered (recoded as -iom does) or unordered (as -ium), in one run",
      setInput<InputType::Mixed>},
-    {"-ordered", Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
+    {kOrderedCharactersOption, Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
      [](ConvertOptions& o, std::string_view list) {
          o.orderedCharacters = std::string(list);
          return true;
      }},
-    {"-chars", Value::Required, "LIST", false, "convert only these characters",
+    {kKeptCharactersOption, Value::Required, "LIST", false, "convert only these characters",
      [](ConvertOptions& o, std::string_view list) {
          o.keptCharacters = std::string(list);
          return true;
      }},
-    {"-exclude", Value::Required, "LIST", false, "leave these characters out",
+    {kExcludedCharactersOption, Value::Required, "LIST", false, "leave these characters out",
      [](ConvertOptions& o, std::string_view list) {
          o.excludedCharacters = std::string(list);
          return true;
