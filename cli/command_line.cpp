@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/limits.h"
 #include "core/version.h"
@@ -56,6 +57,17 @@ bool readNumber(std::string_view text, Number& value, Zero zero = Zero::Refused)
     }
     if (read == 0 && !zeroAllowed) return false;
     value = read;
+    return true;
+}
+
+inline constexpr std::uint64_t kLargestSeed = std::numeric_limits<std::uint64_t>::max();
+
+// A number option: digits only, least to most.
+template <auto field, std::uint64_t least, std::uint64_t most>
+bool setNumber(ConvertOptions& o, std::string_view text) {
+    std::uint64_t read = 0;
+    if (!readNumber(text, read, Zero::Allowed) || read < least || read > most) return false;
+    o.*field = static_cast<std::remove_reference_t<decltype(o.*field)>>(read);
     return true;
 }
 
@@ -127,11 +139,15 @@ const std::vector<CommandLineOption> kOptions = {
     {"-tree", Value::Optional, "exact|heuristic", false,
      "find the trees that hold the most statement weight (exact up to 20 taxa, else heuristic)", setTree},
     {"-replicates", Value::Required, "N", false, "heuristic tree search: number of replicates (default 20)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.replicates); }},
-    {"-maxtrees", Value::Required, "N", false, "tree search: best trees kept and written (default 100)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.maxTrees); }},
+     setNumber<&ConvertOptions::replicates, 1, ConvertOptions::kLargestReplicates>, {1, ConvertOptions::kLargestReplicates}},
+    {"-maxtrees", Value::Required, "N", false,
+     "tree search: best trees kept, written and in the consensus (default 100)",
+     setNumber<&ConvertOptions::maxTrees, 1, ConvertOptions::kLargestMaxTrees>, {1, ConvertOptions::kLargestMaxTrees}},
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, Zero::Allowed); }},
+     setNumber<&ConvertOptions::seed, 0, kLargestSeed>, {0, kLargestSeed}},
+    {"-ratchet", Value::Required, "N", false,
+     "heuristic tree search: ratchet iterations per replicate, 0 for none (default 2 above 40 taxa, else 0)",
+     setNumber<&ConvertOptions::ratchet, 0, ConvertOptions::kLargestRatchet>, {0, ConvertOptions::kLargestRatchet}},
 };
 
 // Options that change only the tree search: without -tree they do nothing,
@@ -193,7 +209,14 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
         const std::string_view argument = arguments[i];
         const auto matched = match(argument);
         if (!matched || !matched->first->apply(o, matched->second)) {
-            return Status{exit_code::kUnsupportedOption, "Unsupported option: " + std::string(argument)};
+            std::string message = "Unsupported option: ";
+            message.append(argument);
+            if (matched && matched->first->range.any()) {
+                const NumberRange& range = matched->first->range;
+                message.append(1, '\n').append(matched->first->name).append(" takes ");
+                message.append(std::to_string(range.least)).append(" to ").append(std::to_string(range.most));
+            }
+            return Status{exit_code::kUnsupportedOption, message};
         }
         given.push_back(matched->first->name);
     }

@@ -36,7 +36,10 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
     if (!stage.keepsEveryColumn()) files.checkRoom(stream.columnMap(), stage.writtenStates());
 
     std::optional<TreeFiles> treeFiles;
-    if (o.tree != TreeSearch::Off) treeFiles = searchTreesOf(stream, m.names, o, report, run.summary);
+    if (o.tree != TreeSearch::Off) {
+        treeFiles = searchTreesOf(stream, m.names, o, report, run.summary);
+        files.checkRoom(stream.columnMap(), stage.writtenStates(), &*treeFiles);
+    }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
         report.err() << "Warning: CSV output is not written with -mus" << std::endl;
     }

@@ -195,9 +195,16 @@ struct ConvertOptions {
     // Folder of the output files ("-outdir=DIR"); unset: the input's folder.
     std::optional<std::string> outputDir;
     TreeSearch tree = TreeSearch::Off;  // "-tree", "-tree=exact", "-tree=heuristic"
-    int replicates = 20;                // "-replicates=N": heuristic search replicates
-    int maxTrees = 100;                 // "-maxtrees=N": best trees kept and written
-    std::uint64_t seed = 1;             // "-seed=N": the heuristic search's random numbers
+    // The tree search's numbers and the values they take.
+    static constexpr int kLargestReplicates = 1000000;
+    static constexpr int kLargestMaxTrees = 100000;
+    static constexpr int kLargestRatchet = 100000;
+    static constexpr int kDefaultReplicates = 20;
+    static constexpr int kDefaultMaxTrees = 100;
+    int replicates = kDefaultReplicates;  // "-replicates=N": heuristic search replicates
+    int maxTrees = kDefaultMaxTrees;      // "-maxtrees=N": best trees kept, written and in the consensus
+    std::uint64_t seed = 1;               // "-seed=N": the heuristic search's random numbers
+    int ratchet = -1;                     // "-ratchet=N": ratchet iterations per replicate; -1: by the taxa
     // Set by the host to stop the run; may be null.
     const std::atomic<bool>* cancel = nullptr;
 

@@ -53,6 +53,14 @@ std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
     return text;
 }
 
+std::vector<PlannedFile> treeFileSizes(const std::string& basePath, const TreeFiles& files) {
+    std::uint64_t trees = 0;
+    for (const std::string& tree : files.trees) trees += tree.size() + 2;
+    return {{basePath + kTreesSuffix, trees},
+            {basePath + kConsensusSuffix, files.consensus.size() + 2},
+            {basePath + kFitSuffix, fitTable(files.fit).size()}};
+}
+
 std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeFiles& files, Report& report,
                                         const std::atomic<bool>* cancel) {
     std::string trees;

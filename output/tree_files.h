@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "output/disk_space.h"
 
 namespace kelvoran {
 
@@ -39,6 +40,9 @@ std::string weightNumber(double weight, bool fractional, int significantDigits);
 // character; weights as exact integers, or with fractional weights to 9
 // significant digits; fit with four decimals (empty for no weight).
 std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional);
+
+// The three files' paths and sizes, for the disk-space check.
+std::vector<PlannedFile> treeFileSizes(const std::string& basePath, const TreeFiles& files);
 
 // Writes basePath + ".tre" (one tree per line), ".con.tre" and ".fit.csv",
 // each replacing an earlier file only when complete; returns their paths.
