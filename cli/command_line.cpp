@@ -152,7 +152,7 @@ const std::vector<CommandLineOption> kOptions = {
 
 // Options that change only the tree search: without -tree they do nothing,
 // which is said rather than passed over in silence.
-constexpr std::array<std::string_view, 3> kSearchOnlyOptions = {"-replicates", "-maxtrees", "-seed"};
+constexpr std::array<std::string_view, 4> kSearchOnlyOptions = {"-replicates", "-maxtrees", "-seed", "-ratchet"};
 
 void warnSearchOptionsWithoutTree(const std::vector<std::string_view>& given, Report& report) {
     for (std::string_view name : kSearchOnlyOptions) {

@@ -137,7 +137,8 @@ TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::st
     throwIfCancelled(options.cancel);
     if (result.cancelled) fail(exit_code::kCancelled, "Conversion cancelled");
 
-    printResult(result, options.fractionalWeights && stream.weighted(), report);
+    const bool fractional = options.fractionalWeights && stream.weighted();
+    printResult(result, fractional, report);
 
     TreeFiles files;
     for (const Tree& tree : result.trees) {

@@ -58,7 +58,7 @@ std::vector<PlannedFile> treeFileSizes(const std::string& basePath, const TreeFi
     for (const std::string& tree : files.trees) trees += tree.size() + 2;
     return {{basePath + kTreesSuffix, trees},
             {basePath + kConsensusSuffix, files.consensus.size() + 2},
-            {basePath + kFitSuffix, fitTable(files.fit).size()}};
+            {basePath + kFitSuffix, fitTable(files.fit, files.fractional).size()}};
 }
 
 std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeFiles& files, Report& report,
