@@ -53,18 +53,20 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
         [&](const BuiltStatements& sized) {
             ensureRoomForFiles(basePath, files,
                                MatrixShape{columnMapOf(sized, input), names, m.nexusNames, o.outputType,
-                                           sized.writtenStates, o.strict});
+                                           sized.writtenStates, o.strict, &m.quotedNames});
         });
     if (o.pool || o.uniquePerStatement) {
         ensureRoomForFiles(basePath, files,
                            MatrixShape{columnMapOf(built, input), names, m.nexusNames, o.outputType,
-                                       built.writtenStates, o.strict});
+                                       built.writtenStates, o.strict, &m.quotedNames});
     }
     std::optional<TreeFiles> treeFiles;
     if (o.tree != TreeSearch::Off) {
-        const std::vector<std::string>& taxonNames = treeNames != nullptr ? *treeNames : m.names;
+        const std::vector<std::string> labels = treeLabels(
+            basePath, RowNames{treeNames != nullptr ? *treeNames : m.names, m.nexusNames, &m.quotedNames},
+            run.nameWarnings, report);
         treeFiles = searchTrees(TreeSearchInput{input, built.columns, built.reduction.keepsAll() ? nullptr : &built.reduction.kept,
-                                                built.characterWeights ? &*built.characterWeights : nullptr, taxonNames},
+                                                built.characterWeights ? &*built.characterWeights : nullptr, labels},
                                 o, report, run.summary);
     }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
@@ -95,7 +97,8 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
         rows = &*selectedRows;
     }
     const std::vector<std::string> written = outputStage->writeAll(
-        basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, built.writtenStates, o.strict},
+        basePath, WrittenMatrix{*rows, columnMap, names, m.nexusNames, o.outputType, built.writtenStates, o.strict,
+                                &m.quotedNames},
         report);
     run.summary.files.insert(run.summary.files.end(), written.begin(), written.end());
     if (treeFiles) {

@@ -39,6 +39,7 @@ MixedColumns mixColumns(const Matrix& m, const std::vector<bool>& ordered, const
     columns.characterCount = static_cast<std::int32_t>(columnSource.size());
     columns.outgroupIndex = m.outgroupIndex;
     columns.nexusNames = m.nexusNames;
+    columns.quotedNames = m.quotedNames;
     columns.rows.reserve(m.rows.size());
     for (const std::vector<std::int8_t>& source : m.rows) {
         std::vector<std::int8_t> row;

@@ -17,7 +17,7 @@ struct TreeSearchInput {
     const StatementColumns& columns;
     const ColumnSelection* kept;                      // null: every column
     const std::vector<float>* characterWeights;       // per column of the matrix converted; null: weight 1
-    const std::vector<std::string>& names;            // taxon names as read
+    const std::vector<std::string>& names;            // taxon labels as the tree files write them
 };
 
 // Fails before any work when an exact search is asked for more taxa than it holds.

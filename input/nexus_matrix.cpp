@@ -59,6 +59,7 @@ public:
         const std::size_t slots = layout.taxonKeys ? layout.taxonKeys->size() : static_cast<std::size_t>(layout.rowCount);
         rows_.resize(slots);
         names_.resize(slots);
+        quoted_.resize(slots);
         started_.assign(slots, false);
         if (layout.taxonKeys) {
             for (std::size_t i = 0; i < slots; ++i) taxonSlot_.emplace((*layout.taxonKeys)[i], static_cast<std::int32_t>(i));
@@ -152,6 +153,7 @@ private:
             }
             started_[static_cast<std::size_t>(slot)] = true;
             names_[static_cast<std::size_t>(slot)] = std::move(name.text);
+            quoted_[static_cast<std::size_t>(slot)] = name.quoted;
             ++rowsStarted_;
             if (firstRow_ < 0) firstRow_ = slot;
         }
@@ -357,6 +359,7 @@ private:
             if (!started_[slot]) continue;
             result.taxonIndices.push_back(static_cast<std::int32_t>(slot));
             result.names.push_back(std::move(names_[slot]));
+            result.quotedNames.push_back(quoted_[slot]);
             result.rows.push_back(std::move(rows_[slot]));
         }
         return result;
@@ -367,6 +370,7 @@ private:
     const CellDecoder& decoder_;
     std::vector<std::vector<std::int8_t>> rows_;
     std::vector<std::string> names_;
+    std::vector<bool> quoted_;
     std::vector<bool> started_;
     std::unordered_map<std::string, std::int32_t> taxonSlot_;
     std::unordered_map<std::string, std::int32_t> matrixSlot_;

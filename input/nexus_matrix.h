@@ -37,6 +37,7 @@ struct NexusMatrixCells {
     // empty without labels.
     std::vector<std::int32_t> taxonIndices;  // TAXA index of each row (with taxonKeys)
     std::vector<std::string> names;
+    std::vector<bool> quotedNames;  // per name: it was quoted
     std::vector<std::vector<std::int8_t>> rows;
     MissingCellCounts missing;
 };

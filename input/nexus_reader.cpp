@@ -21,6 +21,7 @@ constexpr std::int64_t kMaxCharacters = 100000;
 
 struct TaxaBlock {
     std::vector<std::string> labels;
+    std::vector<bool> quoted;
     std::vector<std::string> keys;
 };
 
@@ -208,6 +209,7 @@ private:
                     std::string key = nexusNameKey(label.text);
                     if (!seen.insert(key).second) tokenizer_.fail("taxon label " + label.quotedForMessage() + " is listed twice", label.position);
                     taxa.labels.push_back(label.text);
+                    taxa.quoted.push_back(label.quoted);
                     taxa.keys.push_back(std::move(key));
                 }
                 if (static_cast<std::int64_t>(taxa.labels.size()) != *taxonCount) {
@@ -525,9 +527,13 @@ private:
         matrix.nexusNames = true;
         matrix.rows = std::move(cells.rows);
         if (useTaxa) {
-            for (std::int32_t index : cells.taxonIndices) matrix.names.push_back(taxa_->labels[static_cast<std::size_t>(index)]);
+            for (std::int32_t index : cells.taxonIndices) {
+                matrix.names.push_back(taxa_->labels[static_cast<std::size_t>(index)]);
+                matrix.quotedNames.push_back(taxa_->quoted[static_cast<std::size_t>(index)]);
+            }
         } else {
             matrix.names = std::move(cells.names);
+            matrix.quotedNames = std::move(cells.quotedNames);
         }
         const MissingCellCounts& missing = cells.missing;
         if (missing.total() > 0) {

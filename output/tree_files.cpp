@@ -1,6 +1,7 @@
 #include "output/tree_files.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include "output/output_file.h"
 
@@ -20,6 +21,15 @@ void writeWhole(const std::string& path, const std::string& text, Report& report
 }
 
 }  // namespace
+
+std::vector<std::string> treeLabels(const std::string& basePath, const RowNames& taxa, WarningsOnce& warnings,
+                                    Report& report) {
+    std::ostringstream lines;
+    std::vector<std::string> labels = namesForFile(NameStyle::Newick, taxa, basePath + kTreesSuffix, lines);
+    namesForFile(NameStyle::Newick, taxa, basePath + kConsensusSuffix, lines);
+    warnings.print(lines.str(), report);
+    return labels;
+}
 
 std::string fitTable(const std::vector<CharacterFit>& fit) {
     std::string text = "character,statements,total,held,fit\r\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "output/output_names.h"
 
 namespace kelvoran {
 
@@ -28,6 +29,13 @@ struct TreeFiles {
 inline constexpr const char* kTreesSuffix = ".tre";
 inline constexpr const char* kConsensusSuffix = ".con.tre";
 inline constexpr const char* kFitSuffix = ".fit.csv";
+
+// The taxa's labels in the tree files (basePath + ".tre" and ".con.tre"),
+// quoted where Newick needs it: each name read back by a Newick reader, as
+// the input's reader read it. Prints the names' warnings once a run; a
+// duplicate is reported for each tree file.
+std::vector<std::string> treeLabels(const std::string& basePath, const RowNames& taxa, WarningsOnce& warnings,
+                                    Report& report);
 
 // The text of the ".fit.csv" file: a header line, then one line per
 // character; weights "%.6g", fit with four decimals (empty for no weight).

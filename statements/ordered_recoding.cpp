@@ -32,6 +32,7 @@ RecodedMatrix recodeOrderedMultistate(const Matrix& ordered, const std::vector<s
     binary.characterCount = static_cast<std::int32_t>(columns);
     binary.outgroupIndex = ordered.outgroupIndex;
     binary.nexusNames = ordered.nexusNames;
+    binary.quotedNames = ordered.quotedNames;
     binary.rows.reserve(ordered.rows.size());
     for (const std::vector<std::int8_t>& source : ordered.rows) {
         std::vector<std::int8_t> row(columns);
