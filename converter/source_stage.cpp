@@ -215,6 +215,7 @@ PreparedSource prepareSource(Run& run) {
     }
     out << "Source matrix dimensions: characters: " << m.characterCount << ", taxa: " << m.taxonCount() << std::endl;
     if (excludedCount > 0) out << "Characters excluded: " << excludedCount << std::endl;
+    warnOfUnreadCells(source, excluded, kindOption(givenKind), run.report);
     run.summary.sourceCharacters = m.characterCount;
     run.summary.taxa = m.taxonCount();
 

@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "input/matrix_reader.h"
+#include "input/missing_cells.h"
 #include "input/nexus_reader.h"
 #include "input/nexus_tokenizer.h"
 #include "input/outgroup.h"
@@ -90,10 +91,20 @@ SourceMatrix readSource(const MatrixSource& source, Report& report) {
         const InputType kind = source.kindGiven ? source.kind : InputType::Binary;
         // A text file's columns are read as the kind they are converted as;
         // mixed ones decode as symbols.
-        read.matrix = readTextMatrix(file, kind == InputType::Mixed ? InputType::UnorderedMultistate : kind, report);
+        read.matrix =
+            readTextMatrix(file, kind == InputType::Mixed ? InputType::UnorderedMultistate : kind, report, &read.noState);
     }
     if (source.outgroupName) applyOutgroupOption(read.matrix, *source.outgroupName, report);
     return read;
+}
+
+void warnOfUnreadCells(const SourceMatrix& source, const std::vector<bool>& excluded, std::string_view kindOption,
+                       Report& report) {
+    if (source.nexus) warnOfMissingCells(source.nexus->missingCells, excluded, report);
+    if (source.noState) {
+        warnIfNoCellIsAState(source.noState, source.matrix.names[static_cast<std::size_t>(source.noState->taxon)],
+                             kindOption, report);
+    }
 }
 
 Matrix readMatrix(const MatrixSource& source, Report& report) { return std::move(readSource(source, report).matrix); }

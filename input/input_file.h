@@ -2,10 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/kinds.h"
 #include "core/matrix.h"
 #include "core/report.h"
+#include "input/kind_evidence.h"
 #include "input/nexus_reader.h"
 
 namespace kelvoran {
@@ -24,8 +27,17 @@ struct MatrixSource {
 struct SourceMatrix {
     Matrix matrix;
     std::optional<NexusCharacterInfo> nexus;
+    // A text matrix none of whose cells is a state: its first word.
+    std::optional<WordWithoutState> noState;
 };
 SourceMatrix readSource(const MatrixSource& source, Report& report);
+
+// The warnings about cells read as no state, given once the characters
+// converted are known (excluded: per character of the file, empty for none):
+// a NEXUS file's missing cells among them, a text matrix without any state
+// under kindOption.
+void warnOfUnreadCells(const SourceMatrix& source, const std::vector<bool>& excluded, std::string_view kindOption,
+                       Report& report);
 
 // Opens the input file once and reads it front to back: a NEXUS file when its
 // first text is "#NEXUS", else a semicolon matrix. A UTF-8 byte-order mark at

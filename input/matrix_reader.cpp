@@ -48,7 +48,7 @@ char chooseLineEnd(TextModeFile& file) {
 // most common, are decoded here directly; everything else, errors included,
 // goes through decodeState.
 void decodeRow(const std::vector<std::string_view>& fields, InputType kind, const SymbolValues& symbolValues,
-               int rowIndex, std::vector<std::int8_t>& row) {
+               int rowIndex, std::vector<std::int8_t>& row, KindEvidence& evidence) {
     const bool numeric = isNumericInput(kind);
     for (std::size_t j = 1; j < fields.size(); ++j) {
         const std::string_view field = fields[j];
@@ -61,6 +61,7 @@ void decodeRow(const std::vector<std::string_view>& fields, InputType kind, cons
             value = decodeState(field, kind, symbolValues, static_cast<int>(j), rowIndex);
         }
         row[j - 1] = value;
+        evidence.note(field, value, rowIndex, static_cast<std::int32_t>(j));
     }
 }
 
@@ -83,10 +84,11 @@ bool textFollows(std::string_view endingLine, TextModeFile& file) {
 
 }  // namespace
 
-Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
+Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report, std::optional<WordWithoutState>* noState) {
     const SymbolValues symbolValues = buildSymbolValues(kStateSymbols);
     const char lineEnd = chooseLineEnd(file);
     Matrix m;
+    KindEvidence evidence;
     std::vector<std::string_view> fields;
     for (;;) {
         TextModeFile::Line line = file.readLine(lineEnd, kLineLimit);
@@ -115,7 +117,7 @@ Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
         const int k = m.taxonCount();
         std::vector<std::int8_t> row(static_cast<std::size_t>(fieldCount - 1));
         // Decoding errors come before the check of the field count.
-        decodeRow(fields, kind, symbolValues, k, row);
+        decodeRow(fields, kind, symbolValues, k, row, evidence);
         if (m.characterCount == 0) m.characterCount = fieldCount - 1;
         if (m.characterCount != fieldCount - 1) {
             fail(exit_code::kLengthMismatch, "Taxon lengths don't match: line " + std::to_string(k + 1));
@@ -127,6 +129,7 @@ Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
         m.rows.push_back(std::move(row));
         if (!line.endedByDelimiter) break;  // a last line without a line end
     }
+    if (noState != nullptr) *noState = evidence.wordWithoutState();
     return m;
 }
 

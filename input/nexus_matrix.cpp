@@ -27,7 +27,7 @@ constexpr std::size_t kFirstRoom = 4096;
 // the first row of a matrix with MATCHCHAR); it stops at any other byte or
 // when `room` cells are written.
 void decodePlainCells(const CellTable& table, std::string_view buffered, std::size_t room, bool keepKinds,
-                      std::int8_t* out, std::size_t& i, std::size_t& written, MissingCellCounts& missing) {
+                      std::int8_t* out, std::size_t& i, std::size_t& written, MissingCellCounts* missing) {
     const std::size_t size = buffered.size();
     const char* bytes = buffered.data();
     while (i < size && written < room) {
@@ -37,11 +37,11 @@ void decodePlainCells(const CellTable& table, std::string_view buffered, std::si
         } else if (code == CellTable::kBlank) {
             // nothing to store
         } else if (code == CellTable::kMissing && !keepKinds) {
+            ++missing[written].missing;
             out[written++] = -1;
-            ++missing.missing;
         } else if (code == CellTable::kGap && !keepKinds) {
+            ++missing[written].gaps;
             out[written++] = -1;
-            ++missing.gaps;
         } else {
             return;
         }
@@ -60,6 +60,7 @@ public:
         rows_.resize(slots);
         names_.resize(slots);
         quoted_.resize(slots);
+        missing_.resize(static_cast<std::size_t>(layout.characterCount));
         started_.assign(slots, false);
         if (layout.taxonKeys) {
             for (std::size_t i = 0; i < slots; ++i) taxonSlot_.emplace((*layout.taxonKeys)[i], static_cast<std::int32_t>(i));
@@ -184,7 +185,7 @@ private:
             std::size_t written = 0;
             std::size_t i = 0;
             if (const CellTable* table = decoder_.uniformTable()) {
-                decodePlainCells(*table, buffered, room, slot == firstRow_, out, i, written, missing_);
+                decodePlainCells(*table, buffered, room, slot == firstRow_, out, i, written, missing_.data() + before);
             } else {
                 while (i < buffered.size() && written < room) {
                     const std::int16_t code = decoder_.forCharacter(static_cast<std::int32_t>(before + written))[buffered[i]];
@@ -259,11 +260,12 @@ private:
     }
 
     void addMissing(std::int32_t slot, std::vector<std::int8_t>& cells, CellKind kind) {
+        MissingCellCounts& missing = missing_[cells.size()];
         switch (kind) {
-            case CellKind::Missing: ++missing_.missing; break;
-            case CellKind::Gap: ++missing_.gaps; break;
-            case CellKind::Polymorphic: ++missing_.polymorphic; break;
-            case CellKind::Uncertain: ++missing_.uncertain; break;
+            case CellKind::Missing: ++missing.missing; break;
+            case CellKind::Gap: ++missing.gaps; break;
+            case CellKind::Polymorphic: ++missing.polymorphic; break;
+            case CellKind::Uncertain: ++missing.uncertain; break;
             case CellKind::State: break;
         }
         if (slot == firstRow_) {
@@ -354,7 +356,7 @@ private:
 
     NexusMatrixCells finish() {
         NexusMatrixCells result;
-        result.missing = missing_;
+        result.missingByCharacter = std::move(missing_);
         for (std::size_t slot = 0; slot < rows_.size(); ++slot) {
             if (!started_[slot]) continue;
             result.taxonIndices.push_back(static_cast<std::int32_t>(slot));
@@ -377,7 +379,7 @@ private:
     std::int32_t rowsStarted_ = 0;
     std::int32_t firstRow_ = -1;
     std::vector<CellKind> firstRowKinds_;
-    MissingCellCounts missing_;
+    std::vector<MissingCellCounts> missing_;  // per character
 };
 
 }  // namespace

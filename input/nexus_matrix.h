@@ -22,7 +22,7 @@ struct NexusMatrixLayout {
     const std::vector<std::string>* taxonKeys = nullptr;
 };
 
-// Cells read as missing, by what they held.
+// Cells read as missing, by what they held ("missing": the MISSING symbol).
 struct MissingCellCounts {
     std::int64_t missing = 0;
     std::int64_t gaps = 0;
@@ -39,7 +39,7 @@ struct NexusMatrixCells {
     std::vector<std::string> names;
     std::vector<bool> quotedNames;  // per name: it was quoted
     std::vector<std::vector<std::int8_t>> rows;
-    MissingCellCounts missing;
+    std::vector<MissingCellCounts> missingByCharacter;  // one entry per character
 };
 
 // Case-folded name with "_" read as a blank: two names with the same key

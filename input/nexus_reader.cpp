@@ -10,6 +10,7 @@
 #include "core/failure.h"
 #include "core/kinds.h"
 #include "core/matrix.h"
+#include "input/missing_cells.h"
 #include "input/nexus_matrix.h"
 #include "input/nexus_symbols.h"
 #include "input/nexus_tokenizer.h"
@@ -535,11 +536,8 @@ private:
             matrix.names = std::move(cells.names);
             matrix.quotedNames = std::move(cells.quotedNames);
         }
-        const MissingCellCounts& missing = cells.missing;
-        if (missing.total() > 0) {
-            err_ << "Warning: " << missing.total() << " cells read as missing: " << missing.gaps << " gaps, "
-                 << missing.polymorphic << " polymorphic, " << missing.uncertain << " uncertain" << std::endl;
-        }
+        // Reported once the characters converted are known.
+        missingCells_ = std::move(cells.missingByCharacter);
         matrix_ = std::move(matrix);
     }
 
@@ -771,6 +769,7 @@ private:
         info.datatypes = datatypes_;
         info.mixed = mixed_;
         info.zeroOneFirst = zeroOneFirst_;
+        info.missingCells = std::move(missingCells_);
         // A set may name the sets defined before it.
         for (const auto& [key, pending] : charsets_) {
             info.characterSets[key] = resolvePending(pending, count, info.characterSets, true).chosen;
@@ -878,6 +877,7 @@ private:
     bool warnedSecondBlock_ = false;
     bool warnedOrdered_ = false;
     std::vector<NexusDatatype> datatypes_;
+    std::vector<MissingCellCounts> missingCells_;
     bool mixed_ = false;
     bool zeroOneFirst_ = true;
     std::string lastSetName_;
@@ -895,7 +895,9 @@ NexusFile readNexusFile(TextModeFile& file, InputType kind, bool kindGiven, Repo
 }
 
 Matrix readNexusMatrix(TextModeFile& file, InputType kind, Report& report) {
-    return std::move(readNexusFile(file, kind, true, report).matrix);
+    NexusFile read = readNexusFile(file, kind, true, report);
+    warnOfMissingCells(read.characters.missingCells, {}, report);
+    return std::move(read.matrix);
 }
 
 }  // namespace kelvoran
