@@ -16,18 +16,6 @@
 namespace kelvoran {
 namespace {
 
-// The files this run writes, in table order.
-std::vector<OutputFormat> filesToWrite(const ConvertOptions& o) {
-    std::vector<OutputFormat> files;
-    if (o.writes(OutputFormat::Phylip)) files.push_back(OutputFormat::Phylip);
-    if (o.writes(OutputFormat::Nexus)) files.push_back(OutputFormat::Nexus);
-    // A reduced matrix has no CSV file.
-    if (o.writes(OutputFormat::Csv) && !o.uniquePerStatement) files.push_back(OutputFormat::Csv);
-    if (o.writes(OutputFormat::Tnt)) files.push_back(OutputFormat::Tnt);
-    if (o.pool && !o.binOutput) files.push_back(OutputFormat::Weights);
-    return files;
-}
-
 // Ends the run before any of the files when they would not fit on the disk.
 void ensureRoomForFiles(const std::string& basePath, const std::vector<OutputFormat>& files, const MatrixShape& shape) {
     ensureRoomFor(outputFileSizes(files, basePath, shape));
@@ -149,7 +137,8 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
 Status convert(const ConvertOptions& options, Report& report, ConversionSummary* summary) {
     Run run{options, report, {}, {}};
     const Status status = runGuarded([&] {
-        PreparedSource prepared = prepareSource(run);
+        // A run that could not write its files ends before its work.
+        PreparedSource prepared = prepareSource(run, [&] { prepareOutputFiles(run.options); });
         Matrix& m = prepared.source.matrix;
         checkTreeSearchSize(run.options, m.taxonCount());
         const std::string basePath = outputBasePath(run.options);

@@ -195,14 +195,15 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
 
 }  // namespace
 
-PreparedSource prepareSource(Run& run) {
+PreparedSource prepareSource(Run& run, const std::function<void()>& beforeReading) {
     ConvertOptions& o = run.options;
     std::ostream& out = run.report.out();
     out << "Source file: " << o.inputPath << std::endl;
     const InputType givenKind =
         o.inputType ? *o.inputType : (o.orderedCharacters ? InputType::Mixed : InputType::Binary);
     const bool kindGiven = o.inputType.has_value() || o.orderedCharacters.has_value();
-    PreparedSource prepared{readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven}, run.report),
+    PreparedSource prepared{readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven, beforeReading},
+                                       run.report),
                             givenKind, {}, {}};
     SourceMatrix& source = prepared.source;
     Matrix& m = source.matrix;

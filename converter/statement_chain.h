@@ -77,8 +77,9 @@ struct PreparedSource {
 };
 
 // Reads the source matrix, keeps the characters chosen, settles the input
-// kind (setting run.options.inputType) and reports all that.
-PreparedSource prepareSource(Run& run);
+// kind (setting run.options.inputType) and reports all that. beforeReading:
+// called once the input file is open, before it is read.
+PreparedSource prepareSource(Run& run, const std::function<void()>& beforeReading = {});
 
 // Mixed input in one run: each ordered character recoded into binary
 // columns taking the binary rule, each unordered one kept as it is, in

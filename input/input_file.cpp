@@ -1,6 +1,8 @@
 #include "input/input_file.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/failure.h"
@@ -77,8 +79,10 @@ bool startsAsNexus(std::string_view text) {
 SourceMatrix readSource(const MatrixSource& source, Report& report) {
     TextModeFile file;
     if (!file.open(source.path)) {
-        fail(exit_code::kCannotOpenInput, "Cannot open input file: " + source.path);
+        fail(exit_code::kCannotOpenInput,
+             "Cannot open input file: " + source.path + "\nReason: " + std::strerror(errno));
     }
+    if (source.beforeReading) source.beforeReading();
     refuseWideText(file);
     if (file.peek(kByteOrderMark.size()) == kByteOrderMark) file.skip(kByteOrderMark.size());
     SourceMatrix read;

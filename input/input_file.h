@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ struct MatrixSource {
     InputType kind = InputType::Binary;
     std::optional<std::string> outgroupName;
     bool kindGiven = true;
+    // Called once the file is open, before it is read.
+    std::function<void()> beforeReading = {};
 };
 
 // A matrix as read, with what a NEXUS file says about its characters.

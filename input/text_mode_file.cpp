@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,7 +21,9 @@ bool TextModeFile::open(const std::string& path) {
     if (file_ == nullptr) return false;
     struct stat info {};
     if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         close();
+        errno = reason;
         return false;
     }
     buffer_.resize(kBufferSize);

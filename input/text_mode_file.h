@@ -19,7 +19,8 @@ public:
     TextModeFile(const TextModeFile&) = delete;
     TextModeFile& operator=(const TextModeFile&) = delete;
 
-    // False when the path cannot be opened for reading as a file.
+    // False, with errno set, when the path cannot be opened for reading as a
+    // file (EISDIR for a folder).
     bool open(const std::string& path);
     void close();
 

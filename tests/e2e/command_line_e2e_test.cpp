@@ -108,7 +108,7 @@ TEST(CommandLineEndToEnd, OptionsAndRules) {
         {"an empty argument is no option", {"m.txt", ""}, -2, "", "Unsupported option: \n", {}},
         {"a second file name is no option", {"m.txt", "m.txt"}, -2, "", "Unsupported option: m.txt\n", {}},
         {"a first argument that looks like an option names the file", {"-nex"}, -3, "Source file: -nex\n",
-         "Cannot open input file: -nex\n", {}},
+         "Cannot open input file: -nex\nReason: No such file or directory\n", {}},
         {"... and is read when it exists", {"-nex", "-csv"}, 0, "", "", {"-nex.result.csv"}, {{"-nex", kMatrix}}},
 
         {"weights are dropped for ordered input", {"m.txt", "-iom", "-fw", "-nex"}, 0, kWeightsDropped, "",
@@ -188,7 +188,7 @@ TEST(CommandLineEndToEnd, HelpPrintsTheUsageThenEveryOtherOptionAndVersionItsOwn
     // Only as the only argument: otherwise "--help" is the input file's name.
     RunResult file = runKelvoran({"--help", "-nex"});
     EXPECT_EQ(file.exitCode, -3);
-    EXPECT_EQ(file.err, "Cannot open input file: --help\n");
+    EXPECT_EQ(file.err, "Cannot open input file: --help\nReason: No such file or directory\n");
     RunResult option = runKelvoran({"m.txt", "--version"}, {{"m.txt", kMatrix}});
     EXPECT_EQ(option.exitCode, -2);
     EXPECT_EQ(option.err, "Unsupported option: --version\n");

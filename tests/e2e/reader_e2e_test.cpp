@@ -44,8 +44,8 @@ TEST(ReaderEndToEnd, BadInputFilesStopWithTheirMessageAndCode) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"folder", {"folder"}, "x", -3, "Cannot open input file: folder\n"},
-        {"missing file", {"missing.txt"}, "x", -3, "Cannot open input file: missing.txt\n"},
+        {"folder", {"folder"}, "x", -3, "Cannot open input file: folder\nReason: Is a directory\n"},
+        {"missing file", {"missing.txt"}, "x", -3, "Cannot open input file: missing.txt\nReason: No such file or directory\n"},
         {"empty file", {"m.txt"}, "", -4, "Input file has too few lines\n"},
         {"one line without line end", {"m.txt"}, "a,0,1", -4, "Input file has too few lines\n"},
         {"line too long", {"m.txt"}, overlongSecondLine(), -5,
