@@ -178,7 +178,8 @@ TEST(NexusEndToEnd, OutgroupOptionNamesTheOutgroupOfEitherKindOfFile) {
          "Outgroup named twice: by the file and by -outgroup=\n"},
         {"the later option wins", {"m.txt", "-outgroup=Pan", "-outgroup=Pongo"}, text, 0,
          "Warning: taxon name changed for output: Homo sapiens -> Homo_sapiens\n"},
-        {"an empty name is no option", {"m.txt", "-outgroup="}, text, -2, "Unsupported option: -outgroup=\n"},
+        {"an empty name is no option", {"m.txt", "-outgroup="}, text, -2,
+         "Unsupported option: -outgroup=\nDid you mean -outgroup=NAME? (kelvoran --help lists every option)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -141,13 +141,14 @@ TEST(TreeSearchEndToEnd, ExactSearchOfMoreThan24TaxaEndsBeforeAnyWork) {
 }
 
 TEST(TreeSearchEndToEnd, BadSearchNumbersAreUnsupportedOptions) {
-    for (const std::string option : {"-replicates=0", "-maxtrees=x", "-seed=", "-tree=fast", "-replicates=-1"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"-replicates=0", "-replicates=N"}, {"-maxtrees=x", "-maxtrees=N"}, {"-seed=", "-seed=N"},
+        {"-tree=fast", "-tree[=exact|heuristic]"}, {"-replicates=-1", "-replicates=N"}};
+    for (const auto& [option, shown] : cases) {
         const RunResult run = runKelvoran({"m.txt", option}, {{"m.txt", kTwoPairs}});
         EXPECT_EQ(run.exitCode, -2) << option;
-        std::string expected = "Unsupported option: ";
-        expected += option;
-        expected += '\n';
-        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(run.err, "Unsupported option: " + option + "\nDid you mean " + shown +
+                               "? (kelvoran --help lists every option)\n");
     }
 }
 
