@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/option_hint.h"
+#include "core/version.h"
 
 namespace kelvoran {
 namespace {
@@ -146,7 +147,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-tnt", Value::None, "", false, "write <input>.tnt for TNT (binary and multistate output only)",
      setWrites<OutputFormat::Tnt>, Group::Files},
     {"-bin", Value::None, "", false, "only the recoded binary matrix of ordered input; no other output",
-     setFlag<&ConvertOptions::binOutput>, Group::Files},
+     setFlag<&ConvertOptions::recodedMatrixOnly>, Group::Files},
     {"-outdir", Value::Required, "DIR", false, "write the files into DIR (made if missing), not next to the input",
      [](ConvertOptions& o, std::string_view folder) {
          o.outputDir = std::string(folder);
@@ -239,7 +240,7 @@ Request requestOf(int argumentCount, const char* const* arguments) {
 
 void printUsage(std::ostream& out) {
     static constexpr std::array<std::string_view, 22> kUsageLines = {
-        "Version: 1.2",
+        "Version: " KELVORAN_VERSION_TEXT,
         "Usage: kelvoran input_file [options (see below)]",
         "-ib   - input: binary (default)",
         "-iom  - input: ordered multistate",

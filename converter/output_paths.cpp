@@ -21,17 +21,6 @@ std::string outputBasePath(const ConvertOptions& options) {
 
 std::string recodedMatrixPath(const std::string& basePath) { return basePath + ".bin"; }
 
-std::vector<OutputFormat> filesToWrite(const ConvertOptions& o) {
-    std::vector<OutputFormat> files;
-    if (o.writes(OutputFormat::Phylip)) files.push_back(OutputFormat::Phylip);
-    if (o.writes(OutputFormat::Nexus)) files.push_back(OutputFormat::Nexus);
-    // A reduced matrix has no CSV file.
-    if (o.writes(OutputFormat::Csv) && !o.uniquePerStatement) files.push_back(OutputFormat::Csv);
-    if (o.writes(OutputFormat::Tnt)) files.push_back(OutputFormat::Tnt);
-    if (o.pool && !o.binOutput) files.push_back(OutputFormat::Weights);
-    return files;
-}
-
 std::vector<std::string> outputPathsOf(const ConvertOptions& o) {
     std::vector<std::string> paths;
     std::string basePath = outputBasePath(o);

@@ -14,9 +14,6 @@ std::string outputBasePath(const ConvertOptions& options);
 // The recoded binary matrix of ordered input, which its second run is named after.
 std::string recodedMatrixPath(const std::string& basePath);
 
-// The statement matrix files a run writes, in table order.
-std::vector<OutputFormat> filesToWrite(const ConvertOptions& options);
-
 // Every file a run with these options writes, in the order it writes them
 // (ordered input: the recoded matrix, then the second run's files).
 std::vector<std::string> outputPathsOf(const ConvertOptions& options);

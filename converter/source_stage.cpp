@@ -1,10 +1,8 @@
-// The source matrix of a run, as the statement stages take it: read, its
-// characters chosen ("-chars=", "-exclude=", the file's exclusions), and its
-// input kind settled (given, or from a NEXUS file's DATATYPE).
+#include "converter/source_stage.h"
+
 #include <algorithm>
 
 #include "converter/option_rules.h"
-#include "converter/statement_chain.h"
 #include "core/character_list.h"
 #include "core/report.h"
 #include "statements/ordered_recoding.h"
@@ -12,21 +10,32 @@
 namespace kelvoran {
 namespace {
 
-// Which characters of the matrix read take part: "-chars=" first, then
-// "-exclude=" and the file's own exclusions. Empty when all do.
-std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
-    const std::int64_t count = source.matrix.characterCount;
-    const CharacterSetLookup sets = [&](std::string_view name) -> const std::vector<bool>* {
+// The NEXUS file's CHARSETs by name, for the lists of the options.
+CharacterSetLookup characterSetsOf(const SourceMatrix& source) {
+    return [&source](std::string_view name) -> const std::vector<bool>* {
         if (!source.nexus) return nullptr;
         const auto found = source.nexus->characterSets.find(characterSetKey(name));
         return found == source.nexus->characterSets.end() ? nullptr : &found->second;
     };
+}
+
+// One flag per character of a list an option gives ("-chars=3-7"); ends the
+// run when the list is no list or names characters that do not exist.
+std::vector<bool> resolveOptionList(const std::string& option, const std::string& text, std::int64_t count,
+                                    const SourceMatrix& source) {
+    const ParsedCharacterList parsed = parseCharacterList(text);
+    if (!parsed.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + parsed.problem);
+    ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, characterSetsOf(source));
+    if (!resolved.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + resolved.problem);
+    return std::move(resolved.chosen);
+}
+
+// Which characters of the matrix read take part: "-chars=" first, then
+// "-exclude=" and the file's own exclusions. Empty when all do.
+std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
+    const std::int64_t count = source.matrix.characterCount;
     auto resolveOption = [&](const std::string& option, const std::string& text) {
-        const ParsedCharacterList parsed = parseCharacterList(text);
-        if (!parsed.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + parsed.problem);
-        ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, sets);
-        if (!resolved.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + resolved.problem);
-        return resolved.chosen;
+        return resolveOptionList(option, text, count, source);
     };
     std::vector<bool> excluded(static_cast<std::size_t>(count), false);
     bool any = false;
@@ -113,15 +122,9 @@ NexusDatatype keptDatatype(const NexusCharacterInfo& info, const CharacterNumber
     fail(exit_code::kCannotReadNexus, message);
 }
 
-std::string_view kindOption(InputType kind) {
-    switch (kind) {
-        case InputType::Binary: return "-ib";
-        case InputType::Integer: return "-iint";
-        case InputType::OrderedMultistate: return "-iom";
-        case InputType::UnorderedMultistate: return "-ium";
-        case InputType::DnaRna: return "-idna";
-        case InputType::Protein: return "-ip";
-        case InputType::Mixed: return "-imixed";
+std::string kindOption(InputType kind) {
+    for (const KindName<InputType>& entry : kInputKindNames) {
+        if (entry.kind == kind) return std::string("-").append(entry.name);
     }
     return "";
 }
@@ -165,20 +168,7 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
     const std::int64_t count = static_cast<std::int64_t>(numbering.columns() ? numbering.sourceCount
                                                                              : static_cast<std::size_t>(kept.characterCount));
     if (o.orderedCharacters) {
-        const CharacterSetLookup sets = [&](std::string_view name) -> const std::vector<bool>* {
-            if (!source.nexus) return nullptr;
-            const auto found = source.nexus->characterSets.find(characterSetKey(name));
-            return found == source.nexus->characterSets.end() ? nullptr : &found->second;
-        };
-        const ParsedCharacterList parsed = parseCharacterList(*o.orderedCharacters);
-        if (!parsed.problem.empty()) {
-            fail(exit_code::kUnsupportedOption, "-ordered=" + *o.orderedCharacters + ": " + parsed.problem);
-        }
-        ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, sets);
-        if (!resolved.problem.empty()) {
-            fail(exit_code::kUnsupportedOption, "-ordered=" + *o.orderedCharacters + ": " + resolved.problem);
-        }
-        bySource = std::move(resolved.chosen);
+        bySource = resolveOptionList("-ordered=", *o.orderedCharacters, count, source);
     } else if (source.nexus) {
         if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadNexus, source.nexus->typeProblem);
         bySource = source.nexus->ordered;
@@ -251,6 +241,34 @@ PreparedSource prepareSource(Run& run, const std::function<void()>& beforeReadin
     }
     run.checkCancelled();
     return prepared;
+}
+
+StatementInput SourceColumns::statementInput() const {
+    if (kind == InputType::Mixed || orderedInput()) {
+        // Every column recoded from an ordered character takes the binary rule.
+        StatementInput input{columns.matrix, orderedInput(), &columns.sourceCharacterOfColumn, columns.sourceCount};
+        if (!orderedInput()) input.binaryColumns = &columns.binaryColumns;
+        return input;
+    }
+    const bool mapped = !columns.sourceCharacterOfColumn.empty();
+    return StatementInput{columns.matrix, kind == InputType::Binary, mapped ? &columns.sourceCharacterOfColumn : nullptr,
+                          columns.sourceCount};
+}
+
+SourceColumns columnsToConvert(PreparedSource prepared) {
+    Matrix& m = prepared.source.matrix;
+    const CharacterNumbering& numbering = prepared.numbering;
+    SourceColumns converted{{}, prepared.kind};
+    if (prepared.kind == InputType::Mixed || prepared.kind == InputType::OrderedMultistate) {
+        std::vector<bool>& ordered = prepared.ordered;
+        if (prepared.kind == InputType::OrderedMultistate) ordered.assign(static_cast<std::size_t>(m.characterCount), true);
+        converted.columns = recodeOrderedCharacters(m, ordered, numbering.columns(), numbering.sourceCount);
+    } else {
+        converted.columns.matrix = std::move(m);
+        converted.columns.sourceCharacterOfColumn = std::move(prepared.numbering.sourceOfColumn);
+        converted.columns.sourceCount = prepared.numbering.sourceCount;
+    }
+    return converted;
 }
 
 }  // namespace kelvoran

@@ -5,47 +5,24 @@
 #include <ostream>
 
 #include "core/failure.h"
+#include "core/limits.h"
+#include "core/progress_line.h"
+#include "output/weight_format.h"
 #include "search/newick.h"
 #include "search/search.h"
-#include "statements/statement_walk.h"
 
 namespace kelvoran {
 namespace {
 
 bool searchesExactly(const ConvertOptions& options, int taxonCount) {
     return options.tree == TreeSearch::Exact ||
-           (options.tree == TreeSearch::Automatic && taxonCount <= kLargestAutomaticExact);
+           (options.tree == TreeSearch::Automatic && taxonCount <= kLargestAutomaticExactSearch);
 }
 
-// Calls visit(statement, sourceCharacter, weight) for every statement column
-// the run writes, in column order.
-template <typename Visit>
-void forEachWrittenStatement(const TreeSearchInput& search, Visit&& visit) {
-    StatementWalk walk(search.input.matrix, search.columns.plan);
-    for (const CharacterLayout& layout : search.columns.plan.characters) {
-        const std::int32_t source = search.input.sourceCharacterOfColumn != nullptr
-                                        ? (*search.input.sourceCharacterOfColumn)[static_cast<std::size_t>(layout.character)]
-                                        : layout.character;
-        // The weights are per column of the matrix converted.
-        const double weight = search.characterWeights != nullptr
-                                  ? (*search.characterWeights)[static_cast<std::size_t>(layout.character)]
-                                  : 1.0;
-        std::int64_t column = layout.firstColumn;
-        walk.forEach(layout, [&](const Statement& s) {
-            if (search.kept == nullptr || search.kept->selected(column)) visit(s, source, weight);
-            ++column;
-        });
-    }
-}
-
-std::string weightText(double value, bool fractional) {
-    char text[32];
-    if (fractional) {
-        std::snprintf(text, sizeof text, "%.6g", value);
-    } else {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(value)));
-    }
-    return text;
+// A score: a sum of fractional weights, or a whole count of statements.
+std::string scoreText(double value, bool fractional) {
+    if (fractional) return summedWeightText(value);
+    return std::to_string(std::llround(value));
 }
 
 // Clusters of the consensus other than single taxa and the whole set.
@@ -57,40 +34,42 @@ std::size_t informativeClusters(const Tree& tree) {
     return count;
 }
 
-// A progress line on a terminal, erased when done.
-class SearchProgress {
+// Per source character: its statements and the weight the consensus holds.
+class CharacterFitRows : public StatementConsumer {
 public:
-    explicit SearchProgress(Report& report) : report_(report), shown_(report.errIsTerminal()) {}
-    ~SearchProgress() { erase(); }
-    void show(double done) {
-        if (!shown_) return;
-        char line[64];
-        std::snprintf(line, sizeof line, "\rSearching trees: %3.0f%% ", 100 * done);
-        report_.err() << line << std::flush;
-        drawn_ = true;
+    explicit CharacterFitRows(const Tree& consensus) : consensus_(consensus) {}
+    void take(const StreamedStatement& s) override {
+        const std::size_t c = static_cast<std::size_t>(s.sourceCharacter);
+        if (rowOf_.size() <= c) rowOf_.resize(c + 1, -1);
+        if (rowOf_[c] < 0) {
+            rowOf_[c] = static_cast<std::int32_t>(rows_.size());
+            rows_.push_back(CharacterFit{s.sourceCharacter, 0, 0, 0});
+        }
+        CharacterFit& row = rows_[static_cast<std::size_t>(rowOf_[c])];
+        ++row.statements;
+        row.total += s.weight;
+        if (consensus_.holds(s.statement.pairA, s.statement.pairB, s.statement.third)) row.held += s.weight;
     }
-    void erase() {
-        if (drawn_) report_.err() << "\r\033[K" << std::flush;
-        drawn_ = false;
-    }
+    std::vector<CharacterFit> takeRows() { return std::move(rows_); }
 
 private:
-    Report& report_;
-    bool shown_;
-    bool drawn_ = false;
+    const Tree& consensus_;
+    std::vector<CharacterFit> rows_;
+    std::vector<std::int32_t> rowOf_;
 };
 
 }  // namespace
 
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
-    if (options.tree == TreeSearch::Exact && taxonCount > kLargestExact) {
-        fail(exit_code::kRunError, "Error: exact tree search holds at most 24 taxa");
+    if (options.tree == TreeSearch::Exact && taxonCount > kLargestExactSearch) {
+        fail(exit_code::kRunError,
+             "Error: exact tree search holds at most " + std::to_string(kLargestExactSearch) + " taxa");
     }
 }
 
-TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
-                      ConversionSummary& summary) {
-    const int taxonCount = search.input.matrix.taxonCount();
+TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::string>& names,
+                        const ConvertOptions& options, Report& report, ConversionSummary& summary) {
+    const int taxonCount = stream.input().matrix.taxonCount();
     std::ostream& out = report.out();
     const bool exact = searchesExactly(options, taxonCount);
     if (exact) {
@@ -99,10 +78,8 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
         out << "Searching trees (heuristic, " << options.replicates << " replicates)..." << std::endl;
     }
 
-    std::vector<WeightedStatement> statements;
-    forEachWrittenStatement(search, [&](const Statement& s, std::int32_t, double weight) {
-        statements.push_back(WeightedStatement{s.first, s.second, s.third, weight});
-    });
+    TreeSearchFeed feed;
+    feedStatements(stream, feed);
 
     SearchSettings settings;
     settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
@@ -110,19 +87,23 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
     settings.maxTrees = options.maxTrees;
     settings.seed = options.seed;
     settings.cancel = options.cancel;
-    SearchProgress progress(report);
-    settings.progress = [&](double done) { progress.show(done); };
-    auto outcome = kelvoran::searchTrees(taxonCount, std::move(statements), settings);
+    ProgressLine progress(report);
+    settings.progress = [&](double done) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Searching trees: %3.0f%% ", 100 * done);
+        progress.show(line);
+    };
+    auto outcome = searchTrees(taxonCount, feed.takeStatements(), settings);
     progress.erase();
     if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
     const SearchResult& result = std::get<SearchResult>(outcome);
     throwIfCancelled(options.cancel);
     if (result.cancelled) fail(exit_code::kCancelled, "Conversion cancelled");
 
-    const bool fractional = options.fractionalWeights && search.characterWeights != nullptr;
+    const bool fractional = options.fractionalWeights && stream.weighted();
     char fit[32];
     std::snprintf(fit, sizeof fit, "%.4f", result.fit());
-    out << "Best score: " << weightText(result.score, fractional) << " of " << weightText(result.total, fractional)
+    out << "Best score: " << scoreText(result.score, fractional) << " of " << scoreText(result.total, fractional)
         << " (fit " << fit << ")" << std::endl;
     if (result.exact) {
         out << "Optimal trees: " << formatCount(result.optimalTreeCount) << std::endl;
@@ -132,25 +113,12 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
     out << "Strict consensus: " << informativeClusters(result.consensus) << " clusters" << std::endl;
 
     TreeFiles files;
-    for (const Tree& tree : result.trees) files.trees.push_back(toNewick(tree, search.names));
-    files.consensus = toNewick(result.consensus, search.names);
+    for (const Tree& tree : result.trees) files.trees.push_back(toNewick(tree, names));
+    files.consensus = toNewick(result.consensus, names);
 
-    // Per source character: its statements and the weight the consensus holds.
-    std::vector<CharacterFit> byCharacter;
-    std::vector<std::int32_t> rowOf;
-    forEachWrittenStatement(search, [&](const Statement& s, std::int32_t source, double weight) {
-        const std::size_t c = static_cast<std::size_t>(source);
-        if (rowOf.size() <= c) rowOf.resize(c + 1, -1);
-        if (rowOf[c] < 0) {
-            rowOf[c] = static_cast<std::int32_t>(byCharacter.size());
-            byCharacter.push_back(CharacterFit{source, 0, 0, 0});
-        }
-        CharacterFit& row = byCharacter[static_cast<std::size_t>(rowOf[c])];
-        ++row.statements;
-        row.total += weight;
-        if (result.consensus.holds(s.first, s.second, s.third)) row.held += weight;
-    });
-    files.fit = std::move(byCharacter);
+    CharacterFitRows fitRows(result.consensus);
+    feedStatements(stream, fitRows);
+    files.fit = fitRows.takeRows();
 
     summary.searched = true;
     summary.exactSearch = result.exact;

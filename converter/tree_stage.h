@@ -3,29 +3,32 @@
 #include <string>
 #include <vector>
 
-#include "core/column_selection.h"
+#include "converter/statement_consumer.h"
 #include "core/report.h"
 #include "output/tree_files.h"
-#include "statements/statement_plan.h"
+#include "search/weighted_statement.h"
 
 namespace kelvoran {
 
-// What the search takes from a run: its statements (those a reduction keeps,
-// with their weights) and how to report.
-struct TreeSearchInput {
-    const StatementInput& input;
-    const StatementColumns& columns;
-    const ColumnSelection* kept;                      // null: every column
-    const std::vector<float>* characterWeights;       // per column of the matrix converted; null: weight 1
-    const std::vector<std::string>& names;            // taxon labels as the tree files write them
+// The statements the tree search takes, with their weights.
+class TreeSearchFeed : public StatementConsumer {
+public:
+    void take(const StreamedStatement& s) override {
+        statements_.push_back(WeightedStatement{s.statement.pairA, s.statement.pairB, s.statement.third, s.weight});
+    }
+    std::vector<WeightedStatement> takeStatements() { return std::move(statements_); }
+
+private:
+    std::vector<WeightedStatement> statements_;
 };
 
 // Fails before any work when an exact search is asked for more taxa than it holds.
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount);
 
-// Searches the trees that hold the most statement weight, prints the
-// search's lines and returns what its files hold; fills the summary's result.
-TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
-                      ConversionSummary& summary);
+// Searches the trees that hold the most statement weight over the stream's
+// statements, prints the search's lines and returns what its files hold;
+// fills the summary's result. names: the taxon names as read.
+TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::string>& names,
+                        const ConvertOptions& options, Report& report, ConversionSummary& summary);
 
 }  // namespace kelvoran

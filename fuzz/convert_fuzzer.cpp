@@ -100,18 +100,18 @@ std::int64_t statementCells(const std::vector<std::string>& arguments) {
         if (options.input() != InputType::OrderedMultistate && options.input() != InputType::Mixed &&
             !options.orderedCharacters) {
             const StatementInput input{matrix, options.input() == InputType::Binary};
-            return countStatements(input, countStates(input)) * rows;
+            return countStatements(input, stateHistogramsOf(input)) * rows;
         }
         // The second run converts the recoded binary columns; a column with
         // n1 ones and n0 zeros yields at most pairs(n1) * n0 statements.
         const std::vector<std::int8_t> highest = highestStates(matrix);
         if (countRecodedColumns(highest) * rows > kMaxCells) return kMaxCells + 1;
-        const RecodedMatrix recoded = recodeOrderedMultistate(matrix, highest, {});
+        const RecodedMatrix recoded = recodeOrderedMultistate(matrix);
         std::int64_t total = 0;
-        for (std::int32_t j = 0; j < recoded.binary.characterCount; ++j) {
+        for (std::int32_t j = 0; j < recoded.matrix.characterCount; ++j) {
             std::int64_t ones = 0;
             std::int64_t zeros = 0;
-            for (const auto& row : recoded.binary.rows) {
+            for (const auto& row : recoded.matrix.rows) {
                 ones += row[static_cast<std::size_t>(j)] == 1;
                 zeros += row[static_cast<std::size_t>(j)] == 0;
             }
@@ -177,7 +177,7 @@ std::vector<std::string> expectedFiles(const ConvertOptions& options) {
     }
     for (const OutputFormatRow& row : outputFormats()) {
         const bool written = row.format == OutputFormat::Weights
-                                 ? options.pool && !options.binOutput
+                                 ? options.pool && !options.recodedMatrixOnly
                                  : options.writes(row.format) &&
                                        !(row.format == OutputFormat::Csv && options.uniquePerStatement);
         if (written) names.push_back(stem + std::string(row.suffix));
