@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/option_hint.h"
+#include "core/limits.h"
 #include "core/version.h"
 
 namespace kelvoran {
@@ -45,8 +46,10 @@ bool setFlag(ConvertOptions& o, std::string_view) {
 bool acceptMethod(ConvertOptions&, std::string_view) { return true; }
 
 // A whole decimal number, above 0 unless zero is allowed; false for anything else.
+enum class Zero { Refused, Allowed };
 template <typename Number>
-bool readNumber(std::string_view text, Number& value, bool zeroAllowed = false) {
+bool readNumber(std::string_view text, Number& value, Zero zero = Zero::Refused) {
+    const bool zeroAllowed = zero == Zero::Allowed;
     Number read = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -83,19 +86,19 @@ const std::vector<CommandLineOption> kOptions = {
     {"-imixed", Value::None, "", false,
      "each character ordered (recoded as -iom does) or unordered (as -ium), in one run", setInput<InputType::Mixed>,
      Group::Input},
-    {"-ordered", Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
+    {kOrderedCharactersOption, Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
      [](ConvertOptions& o, std::string_view list) {
          o.orderedCharacters = std::string(list);
          return true;
      },
      Group::Input},
-    {"-chars", Value::Required, "LIST", false, "convert only these characters, e.g. 1-10 or a CHARSET's name",
+    {kKeptCharactersOption, Value::Required, "LIST", false, "convert only these characters, e.g. 1-10 or a CHARSET's name",
      [](ConvertOptions& o, std::string_view list) {
          o.keptCharacters = std::string(list);
          return true;
      },
      Group::Selection},
-    {"-exclude", Value::Required, "LIST", false, "leave these characters out",
+    {kExcludedCharactersOption, Value::Required, "LIST", false, "leave these characters out",
      [](ConvertOptions& o, std::string_view list) {
          o.excludedCharacters = std::string(list);
          return true;
@@ -137,7 +140,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-maxtrees", Value::Required, "N", false, "tree search: best trees kept and written (default 100)",
      [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.maxTrees); }},
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, true); }},
+     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, Zero::Allowed); }},
     {"-phy", Value::None, "", true, "write <input>.phy, PHYLIP (the default when no other file is asked for)",
      setWrites<OutputFormat::Phylip>, Group::Files},
     {"-nex", Value::None, "", true, "write <input>.nex, NEXUS, with a weights block when there are weights",

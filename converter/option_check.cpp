@@ -3,8 +3,9 @@
 #include <system_error>
 #include <ostream>
 
+#include "core/limits.h"
 #include "core/failure.h"
-#include "converter/option_rules.h"
+#include "converter/option_check.h"
 #include "core/report.h"
 #include "input/input_file.h"
 
@@ -68,10 +69,12 @@ Status checkKind(ConvertOptions& o, bool anyOrdered, Report& report) {
 
 Status checkOptions(ConvertOptions& o, Report& report) {
     if (o.orderedCharacters && o.inputType && *o.inputType != InputType::Mixed) {
-        return Status{exit_code::kUnsupportedOption, "-ordered= is for mixed input (-imixed) only"};
+        return Status{exit_code::kUnsupportedOption,
+                      std::string(kOrderedCharactersOption) + "= is for mixed input (-imixed) only"};
     }
     if (kindKnownBeforeReading(o)) {
-        Status status = checkKind(o, false, report);
+        // Mixed input, which may hold ordered characters, is checked once read.
+        Status status = checkKind(o, /*anyOrdered=*/false, report);
         if (!status.ok()) return status;
     }
     try {

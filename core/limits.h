@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kelvoran {
 
@@ -20,5 +21,10 @@ inline constexpr int kLargestNumericState = 25;
 inline constexpr int kLargestExactSearch = 24;
 // Taxa up to which "-tree" without a method searches exactly.
 inline constexpr int kLargestAutomaticExactSearch = 20;
+
+// Options whose names the run's messages repeat, as the command line spells them.
+inline constexpr std::string_view kKeptCharactersOption = "-chars";
+inline constexpr std::string_view kExcludedCharactersOption = "-exclude";
+inline constexpr std::string_view kOrderedCharactersOption = "-ordered";
 
 }  // namespace kelvoran

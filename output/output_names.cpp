@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/ascii_case.h"
 #include "core/printable.h"
 
 namespace kelvoran {
@@ -73,10 +74,13 @@ std::string quotedName(const std::string& name) {
     return quoted + "'";
 }
 
+// Whether names that differ only in case are the same name.
+enum class NameCase { Sensitive, Blind };
+
 struct StyleRules {
     bool (*unsafe)(unsigned char);
     bool cutNexusNames;      // a NEXUS file's names are cut too
-    bool caseBlind;          // the readers compare names regardless of case
+    NameCase nameCase;       // Blind: the readers compare names regardless of case
     bool (*needsQuotes)(const std::string&);  // null: never quoted
     std::size_t padTo;
     bool nexusMeaning;       // a NEXUS file's names are written as NEXUS readers read them
@@ -84,14 +88,14 @@ struct StyleRules {
 
 StyleRules rulesOf(NameStyle style) {
     switch (style) {
-        case NameStyle::Phylip: return {unsafeInPhylip, true, false, nullptr, kNameWidth, false};
-        case NameStyle::Nexus: return {unsafeInPhylip, false, true, needsNexusQuotes, kNameWidth, true};
-        case NameStyle::StrictNexus: return {unsafeInStrictNexus, false, true, nullptr, kNameWidth, false};
-        case NameStyle::CommaFile: return {unsafeInCommaFile, true, false, nullptr, kNameWidth, false};
-        case NameStyle::Tnt: return {unsafeInTnt, false, false, nullptr, 0, false};
-        case NameStyle::Newick: return {unsafeInNewick, false, true, needsNewickQuotes, 0, true};
+        case NameStyle::Phylip: return {unsafeInPhylip, true, NameCase::Sensitive, nullptr, kNameWidth, false};
+        case NameStyle::Nexus: return {unsafeInPhylip, false, NameCase::Blind, needsNexusQuotes, kNameWidth, true};
+        case NameStyle::StrictNexus: return {unsafeInStrictNexus, false, NameCase::Blind, nullptr, kNameWidth, false};
+        case NameStyle::CommaFile: return {unsafeInCommaFile, true, NameCase::Sensitive, nullptr, kNameWidth, false};
+        case NameStyle::Tnt: return {unsafeInTnt, false, NameCase::Sensitive, nullptr, 0, false};
+        case NameStyle::Newick: return {unsafeInNewick, false, NameCase::Blind, needsNewickQuotes, 0, true};
     }
-    return {unsafeInPhylip, true, false, nullptr, kNameWidth, false};
+    return {unsafeInPhylip, true, NameCase::Sensitive, nullptr, kNameWidth, false};
 }
 
 std::string withoutTrailingBlanks(std::string_view name) {
@@ -99,21 +103,14 @@ std::string withoutTrailingBlanks(std::string_view name) {
     return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
 }
 
-std::string foldedCase(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
-
 // Renames every later row whose name equals an earlier row's: base cut to
 // leave room within width (0: no limit) for separator and K, the smallest K
 // from 2 that gives a name no row has. Calls collided(first, later) for each,
 // rows from 0.
 template <typename Separator, typename Collided>
-void makeUnique(std::vector<std::string>& names, std::size_t width, bool caseBlind, Separator separatorFor,
+void makeUnique(std::vector<std::string>& names, std::size_t width, NameCase nameCase, Separator separatorFor,
                 Collided collided) {
+    const bool caseBlind = nameCase == NameCase::Blind;
     auto key = [caseBlind](const std::string& name) { return caseBlind ? foldedCase(name) : name; };
     std::unordered_set<std::string> taken;
     for (const std::string& name : names) taken.insert(key(name));
@@ -242,7 +239,7 @@ std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, con
     const auto separatorFor = [&](const std::string& name) {
         return asNexus && !needsQuotesForNexusReaders(name + " 2") ? ' ' : '_';
     };
-    makeUnique(names, cut ? kNameWidth : 0, rules.caseBlind, separatorFor, [&](std::size_t first, std::size_t later) {
+    makeUnique(names, cut ? kNameWidth : 0, rules.nameCase, separatorFor, [&](std::size_t first, std::size_t later) {
         warnings << "Warning: taxa " << first + 1 << " and " << later + 1 << " have the same name in " << fileName
                  << '\n';
     });
@@ -262,7 +259,7 @@ std::vector<std::string> strictPhylipNames(const std::vector<std::string>& longN
     std::vector<std::string> names;
     names.reserve(longNames.size());
     for (const std::string& name : longNames) names.push_back(unpaddedName(name).substr(0, kStrictPhylipNameWidth));
-    makeUnique(names, kStrictPhylipNameWidth, false, [](const std::string&) { return '_'; },
+    makeUnique(names, kStrictPhylipNameWidth, NameCase::Sensitive, [](const std::string&) { return '_'; },
                [](std::size_t, std::size_t) {});
     for (std::string& name : names) name.resize(kStrictPhylipNameWidth, ' ');
     return names;
