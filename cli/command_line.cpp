@@ -159,6 +159,18 @@ const std::vector<CommandLineOption> kOptions = {
      Group::Files},
 };
 
+// Options that change only the tree search: without -tree they do nothing,
+// which is said rather than passed over in silence.
+constexpr std::array<std::string_view, 3> kSearchOnlyOptions = {"-replicates", "-maxtrees", "-seed"};
+
+void warnSearchOptionsWithoutTree(const std::vector<std::string_view>& given, Report& report) {
+    for (std::string_view name : kSearchOnlyOptions) {
+        if (std::find(given.begin(), given.end(), name) != given.end()) {
+            report.err() << "Warning: " << name << " has no effect without -tree" << std::endl;
+        }
+    }
+}
+
 // The option an argument names and its value; none when it names none.
 std::optional<std::pair<const CommandLineOption*, std::string_view>> match(std::string_view argument) {
     for (const CommandLineOption& option : kOptions) {
@@ -220,6 +232,7 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
     }
     ConvertOptions o;
     o.inputPath = arguments[1];
+    std::vector<std::string_view> given;
     for (int i = 2; i < argumentCount; ++i) {
         const std::string_view argument = arguments[i];
         const auto matched = match(argument);
@@ -227,7 +240,9 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
             return Status{exit_code::kUnsupportedOption,
                           "Unsupported option: " + std::string(argument) + "\n" + optionHint(argument, kOptions)};
         }
+        given.push_back(matched->first->name);
     }
+    if (o.tree == TreeSearch::Off) warnSearchOptionsWithoutTree(given, report);
     Status status = checkOptions(o, report);
     if (status.ok()) options = std::move(o);
     return status;

@@ -119,6 +119,7 @@ TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::st
     CharacterFitRows fitRows(result.consensus);
     feedStatements(stream, fitRows);
     files.fit = fitRows.takeRows();
+    files.fractional = fractional;
 
     summary.searched = true;
     summary.exactSearch = result.exact;

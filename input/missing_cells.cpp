@@ -14,9 +14,7 @@ void warnOfMissingCells(const std::vector<MissingCellCounts>& byCharacter, const
         sum.polymorphic += byCharacter[c].polymorphic;
         sum.uncertain += byCharacter[c].uncertain;
     }
-    if (sum.total() == 0) return;
-    report.err() << "Warning: " << sum.total() << " cells read as missing: " << sum.gaps << " gaps, " << sum.polymorphic
-                 << " polymorphic, " << sum.uncertain << " uncertain, " << sum.missing << " others" << std::endl;
+    warnMissingCells(sum, report.err());
 }
 
 }  // namespace kelvoran

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +20,10 @@ public:
     TextModeFile& operator=(const TextModeFile&) = delete;
 
     // False, with errno set, when the path cannot be opened for reading as a
-    // file (EISDIR for a folder).
-    bool open(const std::string& path);
+    // file (EISDIR for a folder). While it
+    // waits for a pipe's writer or bytes, reading watches cancel (when not
+    // null) and ends with the cancelled failure once it is set.
+    bool open(const std::string& path, const std::atomic<bool>* cancel = nullptr);
     void close();
 
     struct Line {
@@ -51,8 +53,12 @@ public:
 
 private:
     void refill();
+    void waitReadable() const;
+    std::size_t readFully(char* into, std::size_t room);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    bool regular_ = true;
+    const std::atomic<bool>* cancel_ = nullptr;
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t length_ = 0;

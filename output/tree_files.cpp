@@ -1,5 +1,6 @@
 #include "output/tree_files.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -8,6 +9,9 @@
 
 namespace kelvoran {
 namespace {
+
+// Enough to tell apart any two weights the file may compare.
+constexpr int kFitDigits = 9;
 
 void writeWhole(const std::string& path, const std::string& text, Report& report, const std::atomic<bool>* cancel) {
     OutputFile file(report, path, cancel);
@@ -26,16 +30,28 @@ std::vector<std::string> treeLabels(const std::string& basePath, const RowNames&
     return labels;
 }
 
-std::string fitTable(const std::vector<CharacterFit>& fit) {
+// Whole counts in full: totals run to millions, which six significant
+// digits would round.
+std::string weightNumber(double weight, bool fractional, int significantDigits) {
+    char text[48];
+    if (fractional) {
+        std::snprintf(text, sizeof text, "%.*g", significantDigits, weight);
+    } else {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(weight)));
+    }
+    return text;
+}
+
+std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
     std::string text = "character,statements,total,held,fit\r\n";
     for (const CharacterFit& row : fit) {
         text += std::to_string(row.character + 1);
         text += ',';
         text += std::to_string(row.statements);
         text += ',';
-        text += summedWeightText(row.total);
+        text += weightNumber(row.total, fractional, kFitDigits);
         text += ',';
-        text += summedWeightText(row.held);
+        text += weightNumber(row.held, fractional, kFitDigits);
         text += ',';
         if (row.total > 0) {
             char value[32];
@@ -58,7 +74,7 @@ std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeF
                                             basePath + kFitSuffix};
     writeWhole(paths[0], trees, report, cancel);
     writeWhole(paths[1], files.consensus + "\r\n", report, cancel);
-    writeWhole(paths[2], fitTable(files.fit), report, cancel);
+    writeWhole(paths[2], fitTable(files.fit, files.fractional), report, cancel);
     return paths;
 }
 

@@ -23,6 +23,8 @@ struct TreeFiles {
     std::vector<std::string> trees;  // Newick texts, each ending ";"
     std::string consensus;
     std::vector<CharacterFit> fit;
+    // Fractional weights (-fw); else every weight is a whole count.
+    bool fractional = false;
 };
 
 // File suffixes of the search's files, after the input's name.
@@ -37,9 +39,14 @@ inline constexpr const char* kFitSuffix = ".fit.csv";
 std::vector<std::string> treeLabels(const std::string& basePath, const RowNames& taxa, WarningsOnce& warnings,
                                     Report& report);
 
+// A weight as the search reports it: a whole count in full, or a fractional
+// weight with the given significant digits.
+std::string weightNumber(double weight, bool fractional, int significantDigits);
+
 // The text of the ".fit.csv" file: a header line, then one line per
-// character; weights "%.6g", fit with four decimals (empty for no weight).
-std::string fitTable(const std::vector<CharacterFit>& fit);
+// character; weights as exact integers, or with fractional weights to 9
+// significant digits; fit with four decimals (empty for no weight).
+std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional);
 
 // Writes basePath + ".tre" (one tree per line), ".con.tre" and ".fit.csv",
 // each replacing an earlier file only when complete; returns their paths.
