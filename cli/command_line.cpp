@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "cli/option_hint.h"
 #include "core/limits.h"
 #include "core/version.h"
 
@@ -79,75 +82,100 @@ bool setTree(ConvertOptions& o, std::string_view how) {
     return true;
 }
 
+using Group = CommandLineOption::Group;
+
 const std::vector<CommandLineOption> kOptions = {
-    {"-ib", Value::None, "", true, "", setInput<InputType::Binary>},
-    {"-iint", Value::None, "", false, "input: integer-coded characters (0 to 25)", setInput<InputType::Integer>},
-    {"-iom", Value::None, "", true, "", setInput<InputType::OrderedMultistate>},
-    {"-ium", Value::None, "", true, "", setInput<InputType::UnorderedMultistate>},
-    {"-idna", Value::None, "", true, "", setInput<InputType::DnaRna>},
-    {"-ip", Value::None, "", true, "", setInput<InputType::Protein>},
+    {"-ib", Value::None, "", true, "binary characters, 0 and 1, each cell read as a number (the default)",
+     setInput<InputType::Binary>, Group::Input},
+    {"-iint", Value::None, "", false, "integer-coded characters, each cell a number 0 to 25",
+     setInput<InputType::Integer>, Group::Input},
+    {"-iom", Value::None, "", true, "ordered multistate characters, recoded into binary characters",
+     setInput<InputType::OrderedMultistate>, Group::Input},
+    {"-ium", Value::None, "", true, "unordered multistate characters, each cell a symbol 0-9, A-Z",
+     setInput<InputType::UnorderedMultistate>, Group::Input},
+    {"-idna", Value::None, "", true, "DNA or RNA sequences", setInput<InputType::DnaRna>, Group::Input},
+    {"-ip", Value::None, "", true, "protein sequences", setInput<InputType::Protein>, Group::Input},
     {"-imixed", Value::None, "", false,
-     "input: each character ordered (recoded as -iom does) or unordered (as -ium), in one run",
-     setInput<InputType::Mixed>},
+     "each character ordered (recoded as -iom does) or unordered (as -ium), in one run", setInput<InputType::Mixed>,
+     Group::Input},
     {kOrderedCharactersOption, Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
      [](ConvertOptions& o, std::string_view list) {
          o.orderedCharacters = std::string(list);
          return true;
-     }},
-    {kKeptCharactersOption, Value::Required, "LIST", false, "convert only these characters",
+     },
+     Group::Input},
+    {kKeptCharactersOption, Value::Required, "LIST", false, "convert only these characters, e.g. 1-10 or a CHARSET's name",
      [](ConvertOptions& o, std::string_view list) {
          o.keptCharacters = std::string(list);
          return true;
-     }},
+     },
+     Group::Selection},
     {kExcludedCharactersOption, Value::Required, "LIST", false, "leave these characters out",
      [](ConvertOptions& o, std::string_view list) {
          o.excludedCharacters = std::string(list);
          return true;
-     }},
-    {"-m3", Value::None, "", true, "", acceptMethod},
-    {"-m4", Value::None, "", false, "method: accepted for old scripts, changes nothing", acceptMethod},
-    {"-mn", Value::None, "", false, "method: accepted for old scripts, changes nothing", acceptMethod},
-    {"-ob", Value::None, "", true, "", setOutput<OutputType::Binary>},
-    {"-om", Value::None, "", true, "", setOutput<OutputType::Multistate>},
-    {"-odna", Value::None, "", true, "", setOutput<OutputType::DnaRna>},
-    {"-op", Value::None, "", true, "", setOutput<OutputType::Protein>},
-    {"-mus", Value::None, "", true, "", setFlag<&ConvertOptions::uniquePerStatement>},
-    {"-fw", Value::None, "", true, "", setFlag<&ConvertOptions::fractionalWeights>},
-    {"-og", Value::None, "", true, "", setFlag<&ConvertOptions::outRow>},
-    {"-phy", Value::None, "", true, "", setWrites<OutputFormat::Phylip>},
-    {"-nex", Value::None, "", true, "", setWrites<OutputFormat::Nexus>},
-    {"-csv", Value::None, "", true, "", setWrites<OutputFormat::Csv>},
-    {"-tnt", Value::None, "", false, "enable TNT output (binary and multistate output only)",
-     setWrites<OutputFormat::Tnt>},
-    {"-bin", Value::None, "", false, "only the recoded binary matrix of ordered input; no other output",
-     setFlag<&ConvertOptions::recodedMatrixOnly>},
-    {"-pool", Value::None, "", false, "merge identical statement columns, summing their weights",
-     setFlag<&ConvertOptions::pool>},
-    {"-strict", Value::None, "", false,
-     "PHYLIP and NEXUS files for strict readers; <input>.names maps the 10-character PHYLIP names back",
-     setFlag<&ConvertOptions::strict>},
-    {"-outgroup", Value::Required, "NAME", false, "the outgroup taxon, as an Out line of a text file names it",
+     },
+     Group::Selection},
+    {"-outgroup", Value::Required, "NAME", false, "only statements whose third taxon has this taxon's state",
      [](ConvertOptions& o, std::string_view name) {
          o.outgroupName = std::string(name);
          return true;
-     }},
-    {"-outdir", Value::Required, "DIR", false, "write the output files into DIR instead of the input's folder",
-     [](ConvertOptions& o, std::string_view folder) {
-         o.outputDir = std::string(folder);
-         return true;
-     }},
+     },
+     Group::Selection},
+    {"-mus", Value::None, "", true, "keep each statement once among those of one character",
+     setFlag<&ConvertOptions::uniquePerStatement>, Group::Selection},
+    {"-m3", Value::None, "", true, "three-item statements (the only method; accepted, changes nothing)", acceptMethod,
+     Group::Output},
+    {"-m4", Value::None, "", false, "accepted for old scripts, changes nothing", acceptMethod, Group::Output},
+    {"-mn", Value::None, "", false, "accepted for old scripts, changes nothing", acceptMethod, Group::Output},
+    {"-ob", Value::None, "", true, "statements as 1 (the pair) and 0 (the third taxon) (the default)",
+     setOutput<OutputType::Binary>, Group::Output},
+    {"-om", Value::None, "", true, "statements with each taxon's own state symbol", setOutput<OutputType::Multistate>,
+     Group::Output},
+    {"-odna", Value::None, "", true, "as -om; the NEXUS file declares the DNA/RNA symbols",
+     setOutput<OutputType::DnaRna>, Group::Output},
+    {"-op", Value::None, "", true, "as -om; the NEXUS file declares the protein symbols",
+     setOutput<OutputType::Protein>, Group::Output},
+    {"-fw", Value::None, "", true, "fractional weights, one per character, where a file takes weights",
+     setFlag<&ConvertOptions::fractionalWeights>, Group::Output},
+    {"-og", Value::None, "", true, "add a row \"Out\" with each column's third-taxon symbol",
+     setFlag<&ConvertOptions::outRow>, Group::Output},
+    {"-pool", Value::None, "", false, "merge identical statement columns, summing their weights",
+     setFlag<&ConvertOptions::pool>, Group::Output},
+    {"-strict", Value::None, "", false,
+     "PHYLIP and NEXUS files for strict readers; <input>.names maps the 10-character PHYLIP names back",
+     setFlag<&ConvertOptions::strict>, Group::Output},
     {"-tree", Value::Optional, "exact|heuristic", false,
      "find the trees that hold the most statement weight (exact up to 20 taxa, else heuristic)", setTree},
     {"-replicates", Value::Required, "N", false, "heuristic tree search: number of replicates (default 20)",
-     setNumber<&ConvertOptions::replicates, 1, ConvertOptions::kLargestReplicates>, {1, ConvertOptions::kLargestReplicates}},
+     setNumber<&ConvertOptions::replicates, 1, ConvertOptions::kLargestReplicates>, Group::SearchAndSupport,
+     {1, ConvertOptions::kLargestReplicates}},
     {"-maxtrees", Value::Required, "N", false,
      "tree search: best trees kept, written and in the consensus (default 100)",
-     setNumber<&ConvertOptions::maxTrees, 1, ConvertOptions::kLargestMaxTrees>, {1, ConvertOptions::kLargestMaxTrees}},
+     setNumber<&ConvertOptions::maxTrees, 1, ConvertOptions::kLargestMaxTrees>, Group::SearchAndSupport,
+     {1, ConvertOptions::kLargestMaxTrees}},
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
-     setNumber<&ConvertOptions::seed, 0, kLargestSeed>, {0, kLargestSeed}},
+     setNumber<&ConvertOptions::seed, 0, kLargestSeed>, Group::SearchAndSupport, {0, kLargestSeed}},
     {"-ratchet", Value::Required, "N", false,
      "heuristic tree search: ratchet iterations per replicate, 0 for none (default 2 above 40 taxa, else 0)",
-     setNumber<&ConvertOptions::ratchet, 0, ConvertOptions::kLargestRatchet>, {0, ConvertOptions::kLargestRatchet}},
+     setNumber<&ConvertOptions::ratchet, 0, ConvertOptions::kLargestRatchet>, Group::SearchAndSupport,
+     {0, ConvertOptions::kLargestRatchet}},
+    {"-phy", Value::None, "", true, "write <input>.phy, PHYLIP (the default when no other file is asked for)",
+     setWrites<OutputFormat::Phylip>, Group::Files},
+    {"-nex", Value::None, "", true, "write <input>.nex, NEXUS, with a weights block when there are weights",
+     setWrites<OutputFormat::Nexus>, Group::Files},
+    {"-csv", Value::None, "", true, "write <input>.result.csv, the matrix with each column's character",
+     setWrites<OutputFormat::Csv>, Group::Files},
+    {"-tnt", Value::None, "", false, "write <input>.tnt for TNT (binary and multistate output only)",
+     setWrites<OutputFormat::Tnt>, Group::Files},
+    {"-bin", Value::None, "", false, "only the recoded binary matrix of ordered input; no other output",
+     setFlag<&ConvertOptions::recodedMatrixOnly>, Group::Files},
+    {"-outdir", Value::Required, "DIR", false, "write the files into DIR (made if missing), not next to the input",
+     [](ConvertOptions& o, std::string_view folder) {
+         o.outputDir = std::string(folder);
+         return true;
+     },
+     Group::Files},
 };
 
 // Options that change only the tree search: without -tree they do nothing,
@@ -176,6 +204,26 @@ std::optional<std::pair<const CommandLineOption*, std::string_view>> match(std::
     return std::nullopt;
 }
 
+bool exists(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0;
+}
+
+// "kelvoran -nex m.txt": the first argument looks like an option and names
+// no file, while a later one names a file. (A file really named like an
+// option is still read.)
+bool optionsBeforeTheFile(int argumentCount, const char* const* arguments) {
+    if (arguments[1][0] != '-' || exists(arguments[1])) return false;
+    for (int i = 2; i < argumentCount; ++i) {
+        if (exists(arguments[i])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const std::vector<CommandLineOption>& commandLineOptions() { return kOptions; }
+
 std::string shownName(const CommandLineOption& option) {
     std::string shown(option.name);
     switch (option.value) {
@@ -193,14 +241,13 @@ std::string shownName(const CommandLineOption& option) {
     return shown;
 }
 
-}  // namespace
-
-const std::vector<CommandLineOption>& commandLineOptions() { return kOptions; }
-
 Status parseCommandLine(int argumentCount, const char* const* arguments, ConvertOptions& options, Report& report) {
     if (argumentCount < 2) {
         printUsage(report.out());
         return Status{exit_code::kUsage, ""};
+    }
+    if (optionsBeforeTheFile(argumentCount, arguments)) {
+        return Status{exit_code::kUnsupportedOption, "Error: the input file comes first: kelvoran FILE OPTIONS"};
     }
     ConvertOptions o;
     o.inputPath = arguments[1];
@@ -210,11 +257,13 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
         const auto matched = match(argument);
         if (!matched || !matched->first->apply(o, matched->second)) {
             std::string message = "Unsupported option: ";
-            message.append(argument);
+            message.append(argument).append(1, '\n');
             if (matched && matched->first->range.any()) {
                 const NumberRange& range = matched->first->range;
-                message.append(1, '\n').append(matched->first->name).append(" takes ");
+                message.append(matched->first->name).append(" takes ");
                 message.append(std::to_string(range.least)).append(" to ").append(std::to_string(range.most));
+            } else {
+                message.append(optionHint(argument, kOptions));
             }
             return Status{exit_code::kUnsupportedOption, message};
         }
@@ -229,7 +278,7 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
 Request requestOf(int argumentCount, const char* const* arguments) {
     if (argumentCount != 2) return Request::Convert;
     const std::string_view only = arguments[1];
-    if (only == "--help") return Request::Help;
+    if (only == "--help" || only == "-h" || only == "-help") return Request::Help;
     if (only == "--version") return Request::Version;
     return Request::Convert;
 }
@@ -264,23 +313,34 @@ void printUsage(std::ostream& out) {
 
 void printHelp(std::ostream& out) {
     printUsage(out);
+    static constexpr std::array<std::pair<Group, std::string_view>, 5> kGroups = {{
+        {Group::Input, "Input (what the matrix holds):"},
+        {Group::Selection, "Selection (which characters and statements):"},
+        {Group::Output, "Output (how statements are written):"},
+        {Group::SearchAndSupport, "Search and support:"},
+        {Group::Files, "Files (which are written, and where):"},
+    }};
     // The requests that take the place of the input file.
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kRequests = {{
-        {"--help", "this text (as the only argument)"},
+        {"--help, -h", "this text (as the only argument)"},
         {"--version", "the program's name and version (as the only argument)"},
     }};
-    std::vector<std::pair<std::string, std::string_view>> lines;
-    for (const CommandLineOption& option : kOptions) {
-        if (!option.inUsage) lines.emplace_back(shownName(option), option.help);
-    }
-    for (const auto& [name, help] : kRequests) lines.emplace_back(std::string(name), help);
     std::size_t width = 0;
-    for (const auto& line : lines) width = std::max(width, line.first.size());
-    out << "\nOptions not listed above:\n";
-    for (auto& [shown, help] : lines) {
+    for (const CommandLineOption& option : kOptions) width = std::max(width, shownName(option).size());
+    for (const auto& [request, help] : kRequests) width = std::max(width, request.size());
+    const auto line = [&](std::string shown, std::string_view help) {
         shown.resize(width, ' ');
-        out << shown << " - " << help << '\n';
+        out << "  " << shown << "  " << help << '\n';
+    };
+    out << "\nEvery option:\n";
+    for (const auto& [group, heading] : kGroups) {
+        out << '\n' << heading << '\n';
+        for (const CommandLineOption& option : kOptions) {
+            if (option.group == group) line(shownName(option), option.help);
+        }
     }
+    out << "\nInstead of the input file:\n";
+    for (const auto& [request, help] : kRequests) line(std::string(request), help);
     out.flush();
 }
 

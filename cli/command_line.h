@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,15 +18,17 @@ namespace kelvoran {
 // kUnsupportedOption and its message.
 Status parseCommandLine(int argumentCount, const char* const* arguments, ConvertOptions& options, Report& report);
 
-// What the program is asked to do: "--help" or "--version" as the only
-// argument ask for the help text or the version instead of a conversion.
+// What the program is asked to do: "--help" (or "-h", "-help") or
+// "--version" as the only argument ask for the help text or the version
+// instead of a conversion.
 enum class Request { Convert, Help, Version };
 Request requestOf(int argumentCount, const char* const* arguments);
 
 // The usage text: 22 lines, kept as scripts and users know them.
 void printUsage(std::ostream& out);
 
-// The usage text followed by every option it does not list, one a line.
+// The usage text followed by every option, one a line with what it does, in
+// groups.
 void printHelp(std::ostream& out);
 
 // One command-line option.
@@ -37,15 +40,21 @@ struct NumberRange {
 
 struct CommandLineOption {
     enum class Value { None, Required, Optional };
+    // Where --help lists it.
+    enum class Group { Input, Selection, Output, SearchAndSupport, Files };
     std::string_view name;       // "-nex"; "-outgroup" for "-outgroup=NAME"
     Value value;
     std::string_view valueName;  // "NAME": how --help shows the value
     bool inUsage;                // the usage text lists it
-    std::string_view help;       // the --help line of an option the usage text does not list
+    std::string_view help;       // its --help line, in plain words
     // Sets the option; false when the value is not one it takes.
     bool (*apply)(ConvertOptions& options, std::string_view value);
+    Group group = Group::SearchAndSupport;
     NumberRange range{};  // number options
 };
+
+// The option as --help shows it: "-outdir=DIR", "-tree[=exact|heuristic]".
+std::string shownName(const CommandLineOption& option);
 
 // Every option, in the order --help lists them.
 const std::vector<CommandLineOption>& commandLineOptions();

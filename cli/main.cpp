@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/signal_cleanup.h"
+#include "cli/written_files.h"
 #include "core/kelvoran.h"
 
 namespace {
@@ -35,7 +36,9 @@ int main(int argc, char** argv) {
     if (!parsed.ok()) return finish(parsed);
     const kelvoran::SignalCleanup signals;
     options.cancel = signals.cancelFlag();
-    const kelvoran::Status status = kelvoran::convert(options, report);
+    kelvoran::ConversionSummary summary;
+    const kelvoran::Status status = kelvoran::convert(options, report, &summary);
     signals.reraiseIfSignalled();
+    if (status.ok()) kelvoran::reportWrittenFiles(summary, report);
     return finish(status);
 }

@@ -10,6 +10,8 @@
 #include "converter/statement_stage.h"
 #include "converter/tree_stage.h"
 #include "core/report.h"
+#include "output/output_names.h"
+#include "output/tree_files.h"
 
 namespace kelvoran {
 namespace {
@@ -37,7 +39,8 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
 
     std::optional<TreeFiles> treeFiles;
     if (o.tree != TreeSearch::Off) {
-        treeFiles = searchTreesOf(stream, m.names, o, report, run.summary);
+        const RowNames taxa{m.names, m.nexusNames, &m.quotedNames};
+        treeFiles = searchTreesOf(stream, treeLabels(basePath, taxa, run.nameWarnings, report), o, report, run.summary);
         files.checkRoom(stream.columnMap(), stage.writtenStates(), &*treeFiles);
     }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
@@ -58,7 +61,8 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
 Status convert(const ConvertOptions& options, Report& report, ConversionSummary* summary) {
     Run run{options, report, {}, {}};
     const Status status = runGuarded([&] {
-        PreparedSource prepared = prepareSource(run);
+        // A run that could not write its files ends before its work.
+        PreparedSource prepared = prepareSource(run, [&] { prepareOutputFiles(run.options); });
         checkTreeSearchSize(run.options, prepared.source.matrix.taxonCount());
         const SourceColumns source = columnsToConvert(std::move(prepared));
         std::string basePath = outputBasePath(run.options);

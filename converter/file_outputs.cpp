@@ -15,7 +15,8 @@ FileOutputs::FileOutputs(Run& run, const Matrix& matrix, std::string basePath)
 void FileOutputs::checkRoom(const ColumnMap& columns, std::uint64_t writtenStates, const TreeFiles* trees) const {
     const ConvertOptions& o = run_.options;
     std::vector<PlannedFile> planned = outputFileSizes(
-        formats_, basePath_, MatrixShape{columns, rowNames_, matrix_.nexusNames, o.outputType, writtenStates, o.strict});
+        formats_, basePath_, MatrixShape{columns, rowNames_, matrix_.nexusNames, o.outputType, writtenStates, o.strict,
+                    &matrix_.quotedNames});
     if (trees != nullptr) {
         const std::vector<PlannedFile> more = treeFileSizes(basePath_, *trees);
         planned.insert(planned.end(), more.begin(), more.end());
@@ -32,7 +33,8 @@ void FileOutputs::write(StatementStream& stream, std::uint64_t writtenStates) {
     const std::unique_ptr<RowSource> rows = stream.takeRows(o.outputType == OutputType::Binary, o.outRow);
     const std::vector<std::string> written = stage_->writeAll(
         basePath_,
-        WrittenMatrix{*rows, stream.columnMap(), rowNames_, matrix_.nexusNames, o.outputType, writtenStates, o.strict},
+        WrittenMatrix{*rows, stream.columnMap(), rowNames_, matrix_.nexusNames, o.outputType, writtenStates, o.strict,
+                      &matrix_.quotedNames},
         run_.report);
     run_.summary.files.insert(run_.summary.files.end(), written.begin(), written.end());
 }

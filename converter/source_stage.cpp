@@ -189,14 +189,15 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
 
 }  // namespace
 
-PreparedSource prepareSource(Run& run) {
+PreparedSource prepareSource(Run& run, const std::function<void()>& beforeReading) {
     ConvertOptions& o = run.options;
     std::ostream& out = run.report.out();
     out << "Source file: " << o.inputPath << std::endl;
     const InputType givenKind =
         o.inputType ? *o.inputType : (o.orderedCharacters ? InputType::Mixed : InputType::Binary);
     const bool kindGiven = o.inputType.has_value() || o.orderedCharacters.has_value();
-    PreparedSource prepared{readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven, o.cancel}, run.report),
+    PreparedSource prepared{
+        readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven, o.cancel, beforeReading}, run.report),
                             givenKind, {}, {}};
     SourceMatrix& source = prepared.source;
     Matrix& m = source.matrix;
@@ -209,6 +210,7 @@ PreparedSource prepareSource(Run& run) {
     }
     out << "Source matrix dimensions: characters: " << m.characterCount << ", taxa: " << m.taxonCount() << std::endl;
     if (excludedCount > 0) out << "Characters excluded: " << excludedCount << std::endl;
+    warnOfUnreadCells(source, excluded, kindOption(givenKind), run.report);
     run.summary.sourceCharacters = m.characterCount;
     run.summary.taxa = m.taxonCount();
 

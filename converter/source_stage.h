@@ -6,6 +6,7 @@
 // ordered characters recoded into binary columns.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "converter/run.h"
@@ -33,8 +34,9 @@ struct PreparedSource {
 };
 
 // Reads the source matrix, keeps the characters chosen, settles the input
-// kind (setting run.options.inputType) and reports all that.
-PreparedSource prepareSource(Run& run);
+// kind (setting run.options.inputType) and reports all that. beforeReading:
+// called once the input file is open, before it is read.
+PreparedSource prepareSource(Run& run, const std::function<void()>& beforeReading = {});
 
 // The columns the statements are built from. Ordered input is mixed input
 // whose every character is ordered; its recoded matrix is written to the

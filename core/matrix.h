@@ -20,6 +20,10 @@ struct Matrix {
     std::int32_t outgroupIndex = -1;
     // The names come from a NEXUS file, where "_" and a blank are one character.
     bool nexusNames = false;
+    // NEXUS names: quotedNames[t] when taxon t's name was quoted, so that its
+    // "_" are underscores (in an unquoted name they stand for blanks). Empty
+    // for names from a text matrix.
+    std::vector<bool> quotedNames;
 
     std::int32_t taxonCount() const { return static_cast<std::int32_t>(rows.size()); }
 };

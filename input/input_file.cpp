@@ -1,10 +1,13 @@
 #include "input/input_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/ascii_case.h"
 #include "core/failure.h"
 #include "input/matrix_reader.h"
+#include "input/missing_cells.h"
 #include "input/nexus_reader.h"
 #include "input/nexus_tokenizer.h"
 #include "input/outgroup.h"
@@ -85,8 +88,10 @@ InputFormat inputFormatOf(std::string_view start) {
 SourceMatrix readSource(const MatrixSource& source, Report& report) {
     TextModeFile file;
     if (!file.open(source.path, source.cancel)) {
-        fail(exit_code::kCannotOpenInput, "Cannot open input file: " + source.path);
+        fail(exit_code::kCannotOpenInput,
+             "Cannot open input file: " + source.path + "\nReason: " + std::strerror(errno));
     }
+    if (source.beforeReading) source.beforeReading();
     refuseWideText(file);
     if (file.peek(kByteOrderMark.size()) == kByteOrderMark) file.skip(kByteOrderMark.size());
     SourceMatrix read;
@@ -95,7 +100,8 @@ SourceMatrix readSource(const MatrixSource& source, Report& report) {
         const InputType kind = source.kindGiven ? source.kind : InputType::Binary;
         // A text file's columns are read as the kind they are converted as;
         // mixed ones decode as symbols.
-        read.matrix = readTextMatrix(file, kind == InputType::Mixed ? InputType::UnorderedMultistate : kind, report);
+        read.matrix =
+            readTextMatrix(file, kind == InputType::Mixed ? InputType::UnorderedMultistate : kind, report, &read.noState);
     } else {
         // These formats tell the kind; until the characters are chosen their
         // cells decode as symbols.
@@ -108,6 +114,15 @@ SourceMatrix readSource(const MatrixSource& source, Report& report) {
     }
     if (source.outgroupName) applyOutgroupOption(read.matrix, *source.outgroupName, report);
     return read;
+}
+
+void warnOfUnreadCells(const SourceMatrix& source, const std::vector<bool>& excluded, std::string_view kindOption,
+                       Report& report) {
+    if (source.nexus) warnOfMissingCells(source.nexus->missingCells, excluded, report);
+    if (source.noState) {
+        warnIfNoCellIsAState(source.noState, source.matrix.names[static_cast<std::size_t>(source.noState->taxon)],
+                             kindOption, report);
+    }
 }
 
 Matrix readMatrix(const MatrixSource& source, Report& report) { return std::move(readSource(source, report).matrix); }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/kinds.h"
 #include "core/matrix.h"
 #include "core/report.h"
+#include "input/kind_evidence.h"
 #include "input/nexus_reader.h"
 
 namespace kelvoran {
@@ -21,14 +25,25 @@ struct MatrixSource {
     bool kindGiven = true;
     // Set by the host to stop a run that waits for a pipe's writer.
     const std::atomic<bool>* cancel = nullptr;
+    // Called once the file is open, before it is read.
+    std::function<void()> beforeReading = {};
 };
 
 // A matrix as read, with what a NEXUS file says about its characters.
 struct SourceMatrix {
     Matrix matrix;
     std::optional<NexusCharacterInfo> nexus;
+    // A text matrix none of whose cells is a state: its first word.
+    std::optional<WordWithoutState> noState;
 };
 SourceMatrix readSource(const MatrixSource& source, Report& report);
+
+// The warnings about cells read as no state, given once the characters
+// converted are known (excluded: per character of the file, empty for none):
+// a NEXUS file's missing cells among them, a text matrix without any state
+// under kindOption.
+void warnOfUnreadCells(const SourceMatrix& source, const std::vector<bool>& excluded, std::string_view kindOption,
+                       Report& report);
 
 // Opens the input file once and reads it front to back as the format its
 // start shows (inputFormatOf). A UTF-8 byte-order mark at

@@ -50,7 +50,7 @@ char chooseLineEnd(TextModeFile& file) {
 // most common, are decoded here directly; everything else, errors included,
 // goes through decodeState.
 void decodeRow(const std::vector<std::string_view>& fields, InputType kind, const SymbolValues& symbolValues,
-               int rowIndex, std::vector<std::int8_t>& row) {
+               int rowIndex, std::vector<std::int8_t>& row, KindEvidence& evidence) {
     const bool numeric = isNumericInput(kind);
     for (std::size_t j = 1; j < fields.size(); ++j) {
         const std::string_view field = fields[j];
@@ -63,6 +63,7 @@ void decodeRow(const std::vector<std::string_view>& fields, InputType kind, cons
             value = decodeState(field, kind, symbolValues, static_cast<int>(j), rowIndex);
         }
         row[j - 1] = value;
+        evidence.note(field, value, rowIndex, static_cast<std::int32_t>(j));
     }
 }
 
@@ -107,13 +108,14 @@ std::optional<std::int64_t> lineWithoutSeparators(std::string_view ahead, char l
 
 }  // namespace
 
-Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
+Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report, std::optional<WordWithoutState>* noState) {
     const SymbolValues symbolValues = buildSymbolValues(kStateSymbols);
     const char lineEnd = chooseLineEnd(file);
     if (const std::optional<std::int64_t> line = lineWithoutSeparators(file.peek(kLineLimit), lineEnd)) {
         fail(exit_code::kCannotReadInput, "Cannot read input file: no matrix found (line " + std::to_string(*line) + ", column 1)");
     }
     Matrix m;
+    KindEvidence evidence;
     std::vector<std::string_view> fields;
     for (;;) {
         TextModeFile::Line line = file.readLine(lineEnd, kLineLimit);
@@ -143,7 +145,7 @@ Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
         const int k = m.taxonCount();
         std::vector<std::int8_t> row(static_cast<std::size_t>(fieldCount - 1));
         // Decoding errors come before the check of the field count.
-        decodeRow(fields, kind, symbolValues, k, row);
+        decodeRow(fields, kind, symbolValues, k, row, evidence);
         if (m.characterCount == 0) m.characterCount = fieldCount - 1;
         if (m.characterCount != fieldCount - 1) {
             fail(exit_code::kLengthMismatch, "Taxon lengths don't match: line " + std::to_string(k + 1));
@@ -155,6 +157,7 @@ Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
         m.rows.push_back(std::move(row));
         if (!line.endedByDelimiter) break;  // a last line without a line end
     }
+    if (noState != nullptr) *noState = evidence.wordWithoutState();
     return m;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/report.h"
 #include "core/kinds.h"
 #include "core/matrix.h"
+#include "input/kind_evidence.h"
 
 namespace kelvoran {
 
@@ -21,6 +23,9 @@ void splitLine(std::string_view line, std::vector<std::string_view>& tokens);
 
 // Reads a semicolon matrix from the open file: one taxon per line, the
 // optional "Out" line naming the outgroup. Ends the run on a bad file.
-Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report);
+// noState (when given): the first word of a matrix none of whose cells is a
+// state of the kind.
+Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report,
+                      std::optional<WordWithoutState>* noState = nullptr);
 
 }  // namespace kelvoran

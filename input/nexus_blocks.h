@@ -49,6 +49,7 @@ protected:
 // The labels of a TAXA block, and their keys (nexusNameKey).
 struct TaxaBlock {
     std::vector<std::string> labels;
+    std::vector<bool> quoted;  // per label: it was quoted (its "_" are underscores)
     std::vector<std::string> keys;
 };
 // Reads a TAXA block after its "BEGIN TAXA;".
@@ -63,6 +64,7 @@ struct CharactersBlock {
     std::vector<NexusDatatype> datatypes;  // one per character (MIXED), or one for all
     bool mixed = false;
     bool zeroOneFirst = true;
+    std::vector<MissingCellCounts> missingCells;  // per character
 };
 // Reads a DATA or CHARACTERS block after its BEGIN; its rows in the order of
 // taxa (when not null); kind decodes the cells. OPTIONS go to info.

@@ -47,7 +47,8 @@ public:
             if (isEnd(*command)) {
                 if (!matrix_) tokenizer_.fail("block " + block.text + " has no MATRIX", command->position);
                 expectPunctuation(';', "after END");
-                return CharactersBlock{std::move(*matrix_), std::move(datatypes_), mixed_, zeroOneFirst_};
+                return CharactersBlock{std::move(*matrix_), std::move(datatypes_), mixed_, zeroOneFirst_,
+                                       std::move(missingCells_)};
             }
             if (command->is("DIMENSIONS")) {
                 readDimensions(settings);
@@ -362,11 +363,16 @@ public:
         matrix.nexusNames = true;
         matrix.rows = std::move(cells.rows);
         if (useTaxa) {
-            for (std::int32_t index : cells.taxonIndices) matrix.names.push_back(taxa_->labels[static_cast<std::size_t>(index)]);
+            for (std::int32_t index : cells.taxonIndices) {
+                matrix.names.push_back(taxa_->labels[static_cast<std::size_t>(index)]);
+                matrix.quotedNames.push_back(taxa_->quoted[static_cast<std::size_t>(index)]);
+            }
         } else {
             matrix.names = std::move(cells.names);
+            matrix.quotedNames = std::move(cells.quotedNames);
         }
-        warnMissingCells(cells.missing, err_);
+        // Reported once the characters converted are known.
+        missingCells_ = std::move(cells.missingByCharacter);
         matrix_ = std::move(matrix);
     }
 
@@ -379,6 +385,7 @@ private:
     std::vector<NexusDatatype> datatypes_;
     bool mixed_ = false;
     bool zeroOneFirst_ = true;
+    std::vector<MissingCellCounts> missingCells_;
 };
 
 }  // namespace

@@ -103,6 +103,7 @@ public:
                     std::string key = nexusNameKey(label.text);
                     if (!seen.insert(key).second) tokenizer_.fail("taxon label " + label.quotedForMessage() + " is listed twice", label.position);
                     taxa.labels.push_back(label.text);
+                    taxa.quoted.push_back(label.quoted);
                     taxa.keys.push_back(std::move(key));
                 }
                 if (static_cast<std::int64_t>(taxa.labels.size()) != *taxonCount) {

@@ -22,7 +22,8 @@ std::string nexusNameKey(std::string_view name) {
 void warnMissingCells(const MissingCellCounts& missing, std::ostream& err) {
     if (missing.total() == 0) return;
     err << "Warning: " << missing.total() << " cells read as missing: " << missing.gaps << " gaps, "
-        << missing.polymorphic << " polymorphic, " << missing.uncertain << " uncertain" << std::endl;
+        << missing.polymorphic << " polymorphic, " << missing.uncertain << " uncertain, " << missing.missing
+        << " others" << std::endl;
 }
 
 namespace {
@@ -34,7 +35,7 @@ constexpr std::size_t kFirstRoom = 4096;
 // the first row of a matrix with MATCHCHAR); it stops at any other byte or
 // when `room` cells are written.
 void decodePlainCells(const CellTable& table, std::string_view buffered, std::size_t room, bool keepKinds,
-                      std::int8_t* out, std::size_t& i, std::size_t& written, MissingCellCounts& missing) {
+                      std::int8_t* out, std::size_t& i, std::size_t& written, MissingCellCounts* missing) {
     const std::size_t size = buffered.size();
     const char* bytes = buffered.data();
     while (i < size && written < room) {
@@ -44,11 +45,11 @@ void decodePlainCells(const CellTable& table, std::string_view buffered, std::si
         } else if (code == CellTable::kBlank) {
             // nothing to store
         } else if (code == CellTable::kMissing && !keepKinds) {
+            ++missing[written].missing;
             out[written++] = -1;
-            ++missing.missing;
         } else if (code == CellTable::kGap && !keepKinds) {
+            ++missing[written].gaps;
             out[written++] = -1;
-            ++missing.gaps;
         } else {
             return;
         }
@@ -66,6 +67,8 @@ public:
         const std::size_t slots = layout.taxonKeys ? layout.taxonKeys->size() : static_cast<std::size_t>(layout.rowCount);
         rows_.resize(slots);
         names_.resize(slots);
+        quoted_.resize(slots);
+        missing_.resize(static_cast<std::size_t>(layout.characterCount));
         started_.assign(slots, false);
         if (layout.taxonKeys) {
             for (std::size_t i = 0; i < slots; ++i) taxonSlot_.emplace((*layout.taxonKeys)[i], static_cast<std::int32_t>(i));
@@ -159,6 +162,7 @@ private:
             }
             started_[static_cast<std::size_t>(slot)] = true;
             names_[static_cast<std::size_t>(slot)] = std::move(name.text);
+            quoted_[static_cast<std::size_t>(slot)] = name.quoted;
             ++rowsStarted_;
             if (firstRow_ < 0) firstRow_ = slot;
         }
@@ -189,7 +193,7 @@ private:
             std::size_t written = 0;
             std::size_t i = 0;
             if (const CellTable* table = decoder_.uniformTable()) {
-                decodePlainCells(*table, buffered, room, slot == firstRow_, out, i, written, missing_);
+                decodePlainCells(*table, buffered, room, slot == firstRow_, out, i, written, missing_.data() + before);
             } else {
                 while (i < buffered.size() && written < room) {
                     const std::int16_t code = decoder_.forCharacter(static_cast<std::int32_t>(before + written))[buffered[i]];
@@ -264,11 +268,12 @@ private:
     }
 
     void addMissing(std::int32_t slot, std::vector<std::int8_t>& cells, CellKind kind) {
+        MissingCellCounts& missing = missing_[cells.size()];
         switch (kind) {
-            case CellKind::Missing: ++missing_.missing; break;
-            case CellKind::Gap: ++missing_.gaps; break;
-            case CellKind::Polymorphic: ++missing_.polymorphic; break;
-            case CellKind::Uncertain: ++missing_.uncertain; break;
+            case CellKind::Missing: ++missing.missing; break;
+            case CellKind::Gap: ++missing.gaps; break;
+            case CellKind::Polymorphic: ++missing.polymorphic; break;
+            case CellKind::Uncertain: ++missing.uncertain; break;
             case CellKind::State: break;
         }
         if (slot == firstRow_) {
@@ -359,11 +364,12 @@ private:
 
     NexusMatrixCells finish() {
         NexusMatrixCells result;
-        result.missing = missing_;
+        result.missingByCharacter = std::move(missing_);
         for (std::size_t slot = 0; slot < rows_.size(); ++slot) {
             if (!started_[slot]) continue;
             result.taxonIndices.push_back(static_cast<std::int32_t>(slot));
             result.names.push_back(std::move(names_[slot]));
+            result.quotedNames.push_back(quoted_[slot]);
             result.rows.push_back(std::move(rows_[slot]));
         }
         return result;
@@ -374,13 +380,14 @@ private:
     const CellDecoder& decoder_;
     std::vector<std::vector<std::int8_t>> rows_;
     std::vector<std::string> names_;
+    std::vector<bool> quoted_;
     std::vector<bool> started_;
     std::unordered_map<std::string, std::int32_t> taxonSlot_;
     std::unordered_map<std::string, std::int32_t> matrixSlot_;
     std::int32_t rowsStarted_ = 0;
     std::int32_t firstRow_ = -1;
     std::vector<CellKind> firstRowKinds_;
-    MissingCellCounts missing_;
+    std::vector<MissingCellCounts> missing_;  // per character
 };
 
 }  // namespace

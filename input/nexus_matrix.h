@@ -22,7 +22,7 @@ struct NexusMatrixLayout {
     const std::vector<std::string>* taxonKeys = nullptr;
 };
 
-// Cells read as missing, by what they held.
+// Cells read as missing, by what they held ("missing": the MISSING symbol).
 struct MissingCellCounts {
     std::int64_t missing = 0;
     std::int64_t gaps = 0;
@@ -31,7 +31,9 @@ struct MissingCellCounts {
     std::int64_t total() const { return missing + gaps + polymorphic + uncertain; }
 };
 
-// One warning line counting the cells read as missing, when there are any.
+// One warning line counting the cells read as missing, when there are any:
+// "N cells read as missing: G gaps, P polymorphic, U uncertain, O others",
+// O those that held the MISSING symbol, so that the parts add up to N.
 void warnMissingCells(const MissingCellCounts& missing, std::ostream& err);
 
 struct NexusMatrixCells {
@@ -40,8 +42,9 @@ struct NexusMatrixCells {
     // empty without labels.
     std::vector<std::int32_t> taxonIndices;  // TAXA index of each row (with taxonKeys)
     std::vector<std::string> names;
+    std::vector<bool> quotedNames;  // per name: it was quoted
     std::vector<std::vector<std::int8_t>> rows;
-    MissingCellCounts missing;
+    std::vector<MissingCellCounts> missingByCharacter;  // one entry per character
 };
 
 // Case-folded name with "_" read as a blank: two names with the same key

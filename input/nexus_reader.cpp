@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "input/missing_cells.h"
 #include "input/nexus_blocks.h"
 
 namespace kelvoran {
@@ -33,6 +34,7 @@ public:
         result.characters.datatypes = std::move(characters_->datatypes);
         result.characters.mixed = characters_->mixed;
         result.characters.zeroOneFirst = characters_->zeroOneFirst;
+        result.characters.missingCells = std::move(characters_->missingCells);
         result.matrix = std::move(characters_->matrix);
         return result;
     }
@@ -106,6 +108,7 @@ NexusFile readNexusFile(TextModeFile& file, InputType kind, bool kindGiven, Repo
 
 Matrix readNexusMatrix(TextModeFile& file, InputType kind, Report& report) {
     NexusFile read = readNexusFile(file, kind, true, report);
+    warnOfMissingCells(read.characters.missingCells, {}, report);
     if (kind != InputType::Mixed) warnOrderedUnused(read.characters, {}, report.err());
     return std::move(read.matrix);
 }

@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/kinds.h"
 #include "core/matrix.h"
+#include "input/nexus_matrix.h"
 #include "input/nexus_symbols.h"
 #include "input/text_mode_file.h"
 
@@ -36,6 +37,8 @@ struct NexusCharacterInfo {
     bool orderedUnusedWarned = false;
     // Ordered characters named by a list that cannot be resolved.
     bool orderedUnresolved = false;
+    // Per character: its cells read as missing, by what they held.
+    std::vector<MissingCellCounts> missingCells;
 };
 
 inline constexpr std::string_view kOrderedUnusedWarning =
@@ -62,7 +65,8 @@ struct NexusFile {
 // with -6 or -7, and dimensions beyond the limits with -9 or -5.
 NexusFile readNexusFile(TextModeFile& file, InputType kind, bool kindGiven, Report& report);
 
-// The matrix alone, read with a kind the user gave.
+// The matrix alone, read with a kind the user gave, and the missing-cells
+// warning for all its characters.
 Matrix readNexusMatrix(TextModeFile& file, InputType kind, Report& report);
 
 }  // namespace kelvoran

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstring>
 #include <stdexcept>
 
@@ -31,7 +30,9 @@ bool TextModeFile::open(const std::string& path, const std::atomic<bool>* cancel
     if (fd_ < 0) return false;
     struct stat info {};
     if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         close();
+        errno = reason;
         return false;
     }
     regular_ = S_ISREG(info.st_mode);

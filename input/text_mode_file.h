@@ -19,7 +19,8 @@ public:
     TextModeFile(const TextModeFile&) = delete;
     TextModeFile& operator=(const TextModeFile&) = delete;
 
-    // False when the path cannot be opened for reading as a file. While it
+    // False, with errno set, when the path cannot be opened for reading as a
+    // file (EISDIR for a folder). While it
     // waits for a pipe's writer or bytes, reading watches cancel (when not
     // null) and ends with the cancelled failure once it is set.
     bool open(const std::string& path, const std::atomic<bool>* cancel = nullptr);

@@ -71,7 +71,65 @@ int createTemporary(const std::string& folder, std::string& temporaryPath) {
     return -1;
 }
 
+// The file an output name leads to, and what is there now.
+struct OutputTarget {
+    std::string target;  // the name, or where its symlinks lead
+    bool isLink = false;
+    bool exists = false;
+    struct stat existing {};
+    int error = 0;  // the reason the name cannot be written, found so far
+};
+
+OutputTarget resolveOutputTarget(const std::string& path) {
+    OutputTarget resolved;
+    struct stat named {};
+    resolved.isLink = ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+    resolved.target = resolved.isLink ? followLinks(path) : path;
+    if (resolved.target.empty()) {
+        resolved.error = errno;
+        return resolved;
+    }
+    resolved.exists = ::lstat(resolved.target.c_str(), &resolved.existing) == 0;
+    // A dangling link must not create a file wherever it happens to point.
+    if (!resolved.exists && (resolved.isLink || errno != ENOENT)) resolved.error = errno;
+    return resolved;
+}
+
+// A folder that refused a new file (reason) may still hold a file of that
+// name to rewrite in place.
+bool rewritableInPlace(const OutputTarget& resolved, int reason) {
+    return resolved.exists && !resolved.isLink && (reason == EACCES || reason == EPERM);
+}
+
 }  // namespace
+
+void checkOutputFile(const std::string& path) {
+    const auto refuse = [&](int reason) {
+        kelvoran::fail(exit_code::kCannotWriteOutput,
+                       "Cannot write output file: " + path + "\nReason: " + std::strerror(reason));
+    };
+    const OutputTarget resolved = resolveOutputTarget(path);
+    if (resolved.error != 0) refuse(resolved.error);
+    if (resolved.exists && S_ISDIR(resolved.existing.st_mode)) refuse(EISDIR);
+    if (resolved.exists && !S_ISREG(resolved.existing.st_mode)) {
+        // Opening a pipe or a device could wait for a reader or act on the
+        // device: asking is enough.
+        if (::access(resolved.target.c_str(), W_OK) != 0) refuse(errno);
+        return;
+    }
+    std::string temporaryPath;
+    const int descriptor = createTemporary(folderOf(resolved.target), temporaryPath);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        ::unlink(temporaryPath.c_str());
+        return;
+    }
+    const int reason = errno;
+    if (!rewritableInPlace(resolved, reason)) refuse(reason);
+    const int inPlace = ::open(resolved.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (inPlace < 0) refuse(errno);
+    ::close(inPlace);
+}
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -86,14 +144,11 @@ OutputFile::OutputFile(Report& report, std::string path, const std::atomic<bool>
 }
 
 void OutputFile::open() {
-    struct stat named {};
-    const bool isLink = ::lstat(path_.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
-    target_ = isLink ? followLinks(path_) : path_;
-    if (target_.empty()) fail(errno);
-    struct stat existing {};
-    const bool exists = ::lstat(target_.c_str(), &existing) == 0;
-    // A dangling link must not create a file wherever it happens to point.
-    if (!exists && (isLink || errno != ENOENT)) fail(errno);
+    const OutputTarget resolved = resolveOutputTarget(path_);
+    if (resolved.error != 0) fail(resolved.error);
+    target_ = resolved.target;
+    const bool exists = resolved.exists;
+    const struct stat& existing = resolved.existing;
     if (exists && !S_ISREG(existing.st_mode)) {
         descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (descriptor_ < 0) fail(errno);
@@ -104,7 +159,7 @@ void OutputFile::open() {
     if (descriptor_ < 0) {
         const int reason = errno;
         temporaryPath_.clear();
-        if (exists && !isLink && (reason == EACCES || reason == EPERM)) {
+        if (rewritableInPlace(resolved, reason)) {
             openInPlace(folder);
             return;
         }

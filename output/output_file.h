@@ -69,6 +69,12 @@ private:
     ProgressLine progress_;
 };
 
+// Ends the run (-11, the message OutputFile gives) unless the file could be
+// written as OutputFile writes it: a new file in its folder (a file is made
+// there and removed), a writable file rewritten in place, a symlink followed
+// to its target, a writable device or pipe. Nothing is written to the name.
+void checkOutputFile(const std::string& path);
+
 // The folder part of a file name as given: "." when it has none.
 std::string folderOf(const std::string& path);
 

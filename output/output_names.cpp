@@ -12,10 +12,12 @@
 namespace kelvoran {
 namespace {
 
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
 // Characters PHYLIP and NEXUS readers take as the end of a name or as syntax.
 // ";" and "," can only come from a quoted NEXUS name.
 bool unsafeInPhylip(unsigned char c) {
-    if (c <= 32 || c == 127) return true;  // blank and control characters
+    if (c == ' ' || isControl(c)) return true;
     static constexpr std::string_view kPunctuation = "()[]{}'\"`:=*/\\<>;,";
     return kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
 }
@@ -38,23 +40,62 @@ bool unsafeInTnt(unsigned char c) {
 
 bool unsafeInCommaFile(unsigned char c) { return c == ',' || c == ';'; }
 
+// A tree file quotes what Newick cannot hold; only control characters,
+// which would break the tree's line, are replaced.
+bool unsafeInNewick(unsigned char c) { return isControl(c); }
+
+// Newick readers end or change an unquoted name at these; "_" because they
+// read it as a blank.
+bool needsNewickQuotes(const std::string& name) {
+    if (name.empty()) return true;
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        return c == ' ' || isControl(static_cast<unsigned char>(c)) || std::string_view("_()[]':;,").find(c) != std::string_view::npos;
+    });
+}
+
+// A name as NEXUS readers read it, written back so that they read the same
+// name: unquoted, blanks as "_", when it holds nothing else a reader would
+// end or change it at (NEXUS punctuation, a quote, a literal "_"), else
+// quoted with a quote inside written twice.
+bool needsQuotesForNexusReaders(const std::string& meaning) {
+    if (meaning.empty()) return true;
+    static constexpr std::string_view kPunctuation = "_()[]{}'\"`:=*/\\<>;,+-";
+    return std::any_of(meaning.begin(), meaning.end(), [](char c) {
+        return isControl(static_cast<unsigned char>(c)) || kPunctuation.find(c) != std::string_view::npos;
+    });
+}
+
+std::string quotedName(const std::string& name) {
+    std::string quoted = "'";
+    for (char c : name) {
+        if (c == '\'') quoted += '\'';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+// Whether names that differ only in case are the same name.
+enum class NameCase { Sensitive, Blind };
+
 struct StyleRules {
     bool (*unsafe)(unsigned char);
     bool cutNexusNames;      // a NEXUS file's names are cut too
-    bool caseBlind;          // the readers compare names regardless of case
-    bool quoteNexus;         // quote names holding "-" or "+"
+    NameCase nameCase;       // Blind: the readers compare names regardless of case
+    bool (*needsQuotes)(const std::string&);  // null: never quoted
     std::size_t padTo;
+    bool nexusMeaning;       // a NEXUS file's names are written as NEXUS readers read them
 };
 
 StyleRules rulesOf(NameStyle style) {
     switch (style) {
-        case NameStyle::Phylip: return {unsafeInPhylip, true, false, false, kNameWidth};
-        case NameStyle::Nexus: return {unsafeInPhylip, false, true, true, kNameWidth};
-        case NameStyle::StrictNexus: return {unsafeInStrictNexus, false, true, false, kNameWidth};
-        case NameStyle::CommaFile: return {unsafeInCommaFile, true, false, false, kNameWidth};
-        case NameStyle::Tnt: return {unsafeInTnt, false, false, false, 0};
+        case NameStyle::Phylip: return {unsafeInPhylip, true, NameCase::Sensitive, nullptr, kNameWidth, false};
+        case NameStyle::Nexus: return {unsafeInPhylip, false, NameCase::Blind, needsNexusQuotes, kNameWidth, true};
+        case NameStyle::StrictNexus: return {unsafeInStrictNexus, false, NameCase::Blind, nullptr, kNameWidth, false};
+        case NameStyle::CommaFile: return {unsafeInCommaFile, true, NameCase::Sensitive, nullptr, kNameWidth, false};
+        case NameStyle::Tnt: return {unsafeInTnt, false, NameCase::Sensitive, nullptr, 0, false};
+        case NameStyle::Newick: return {unsafeInNewick, false, NameCase::Blind, needsNewickQuotes, 0, true};
     }
-    return {unsafeInPhylip, true, false, false, kNameWidth};
+    return {unsafeInPhylip, true, NameCase::Sensitive, nullptr, kNameWidth, false};
 }
 
 std::string withoutTrailingBlanks(std::string_view name) {
@@ -62,14 +103,13 @@ std::string withoutTrailingBlanks(std::string_view name) {
     return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
 }
 
-// Whether names that differ only in case are the same name.
-enum class NameCase { Sensitive, Blind };
-
 // Renames every later row whose name equals an earlier row's: base cut to
-// leave room within width (0: no limit) for "_K", the smallest K from 2 that
-// gives a name no row has. Calls collided(first, later) for each, rows from 0.
-template <typename Collided>
-void makeUnique(std::vector<std::string>& names, std::size_t width, NameCase nameCase, Collided collided) {
+// leave room within width (0: no limit) for separator and K, the smallest K
+// from 2 that gives a name no row has. Calls collided(first, later) for each,
+// rows from 0.
+template <typename Separator, typename Collided>
+void makeUnique(std::vector<std::string>& names, std::size_t width, NameCase nameCase, Separator separatorFor,
+                Collided collided) {
     const bool caseBlind = nameCase == NameCase::Blind;
     auto key = [caseBlind](const std::string& name) { return caseBlind ? foldedCase(name) : name; };
     std::unordered_set<std::string> taken;
@@ -80,11 +120,11 @@ void makeUnique(std::vector<std::string>& names, std::size_t width, NameCase nam
         if (isNew) continue;
         collided(first->second, r);
         for (int k = 2;; ++k) {
-            std::string suffix(1, '_');
+            std::string suffix(1, separatorFor(names[r]));
             suffix += std::to_string(k);
             std::string candidate = names[r];
             if (width != 0 && candidate.size() + suffix.size() > width) {
-                candidate.resize(width > suffix.size() ? width - suffix.size() : 0);
+                candidate = cutName(candidate, width > suffix.size() ? width - suffix.size() : 0);
             }
             candidate += suffix;
             if (taken.insert(key(candidate)).second) {
@@ -96,30 +136,54 @@ void makeUnique(std::vector<std::string>& names, std::size_t width, NameCase nam
     }
 }
 
-}  // namespace
-
-std::vector<std::string> displayNames(const Matrix& matrix, bool outgroupRow) {
-    std::vector<std::string> rows = rowNamesOf(matrix.names, outgroupRow);
-    for (std::string& name : rows) name.resize(kNameWidth, ' ');
-    return rows;
+// The name row r stands for, as NEXUS readers read it: "_" is a blank
+// unless the name was quoted.
+std::string meaningOf(const RowNames& rows, std::size_t r, std::string name) {
+    const bool quoted = rows.quoted != nullptr && r < rows.quoted->size() && (*rows.quoted)[r];
+    if (!quoted) std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
 }
 
-std::vector<std::string> rowNamesOf(const std::vector<std::string>& names, bool outgroupRow) {
-    std::vector<std::string> rows = names;
-    if (outgroupRow) rows.emplace_back("Out");
-    return rows;
+// Names kept as NEXUS readers read them (the "_" of a name that is not
+// quoted is a blank) and written back so that they read them alike.
+std::vector<std::string> nexusMeanings(const RowNames& rows, std::ostream& warnings) {
+    std::vector<std::string> names;
+    names.reserve(rows.names.size());
+    for (std::size_t r = 0; r < rows.names.size(); ++r) {
+        const std::string original = withoutTrailingBlanks(rows.names[r]);
+        if (original.empty()) {
+            const std::string substitute = "taxon_" + std::to_string(r + 1);
+            warnings << "Warning: taxon " << r + 1 << " has no name; written as " << substitute << '\n';
+            names.push_back("taxon " + std::to_string(r + 1));
+            continue;
+        }
+        std::string meaning = meaningOf(rows, r, original);
+        if (std::any_of(meaning.begin(), meaning.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); })) {
+            std::replace_if(meaning.begin(), meaning.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); },
+                            '_');
+            warnings << "Warning: taxon name changed for output: " << printable(original) << " -> " << printable(meaning)
+                     << '\n';
+        }
+        names.push_back(std::move(meaning));
+    }
+    return names;
 }
 
-std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, const std::string& fileName,
-                                      std::ostream& warnings) {
-    const StyleRules rules = rulesOf(style);
-    const bool cut = rules.cutNexusNames || !rows.nexusNames;
+std::string writtenForNexusReaders(std::string meaning) {
+    if (needsQuotesForNexusReaders(meaning)) return quotedName(meaning);
+    std::replace(meaning.begin(), meaning.end(), ' ', '_');
+    return meaning;
+}
+
+// Names with the file's unsafe characters replaced by "_", cut where the
+// file cuts them.
+std::vector<std::string> replacedNames(const StyleRules& rules, NameStyle style, const RowNames& rows, bool cut,
+                                       std::ostream& warnings) {
     std::vector<std::string> names;
     names.reserve(rows.names.size());
     for (std::size_t r = 0; r < rows.names.size(); ++r) {
         const std::string& read = rows.names[r];
-        const std::string original =
-            withoutTrailingBlanks(cut ? std::string_view(read).substr(0, kNameWidth) : std::string_view(read));
+        const std::string original = withoutTrailingBlanks(cut ? cutName(read, kNameWidth) : read);
         if (original.empty()) {
             const std::string substitute = "taxon_" + std::to_string(r + 1);
             warnings << "Warning: taxon " << r + 1 << " has no name; written as " << substitute << '\n';
@@ -138,12 +202,53 @@ std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, con
         }
         names.push_back(std::move(written));
     }
-    makeUnique(names, cut ? kNameWidth : 0, rules.caseBlind ? NameCase::Blind : NameCase::Sensitive, [&](std::size_t first, std::size_t later) {
+    return names;
+}
+
+}  // namespace
+
+std::string cutName(std::string_view name, std::size_t width) {
+    if (name.size() <= width) return std::string(name);
+    std::size_t end = width;
+    // Never inside a UTF-8 character: back to the first byte of the one cut.
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return std::string(name.substr(0, end));
+}
+
+std::vector<std::string> displayNames(const Matrix& matrix, bool outgroupRow) {
+    std::vector<std::string> rows = rowNamesOf(matrix.names, outgroupRow);
+    for (std::string& name : rows) name.resize(kNameWidth, ' ');
+    return rows;
+}
+
+std::vector<std::string> rowNamesOf(const std::vector<std::string>& names, bool outgroupRow) {
+    std::vector<std::string> rows = names;
+    if (outgroupRow) rows.emplace_back("Out");
+    return rows;
+}
+
+std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, const std::string& fileName,
+                                      std::ostream& warnings) {
+    const StyleRules rules = rulesOf(style);
+    const bool asNexus = rules.nexusMeaning && rows.nexusNames;
+    const bool cut = !asNexus && (rules.cutNexusNames || !rows.nexusNames);
+    std::vector<std::string> names =
+        asNexus ? nexusMeanings(rows, warnings) : replacedNames(rules, style, rows, cut, warnings);
+    // The number of a renamed name is written "_2" either way: unquoted, the
+    // blank of a NEXUS name is written so.
+    const auto separatorFor = [&](const std::string& name) {
+        return asNexus && !needsQuotesForNexusReaders(name + " 2") ? ' ' : '_';
+    };
+    makeUnique(names, cut ? kNameWidth : 0, rules.nameCase, separatorFor, [&](std::size_t first, std::size_t later) {
         warnings << "Warning: taxa " << first + 1 << " and " << later + 1 << " have the same name in " << fileName
                  << '\n';
     });
     for (std::string& name : names) {
-        if (rules.quoteNexus && needsNexusQuotes(name)) name = "'" + name + "'";
+        if (asNexus) {
+            name = writtenForNexusReaders(std::move(name));
+        } else if (rules.needsQuotes != nullptr && rules.needsQuotes(name)) {
+            name = quotedName(name);
+        }
         if (name.size() < rules.padTo) name.resize(rules.padTo, ' ');
     }
     warnings.flush();
@@ -154,7 +259,8 @@ std::vector<std::string> strictPhylipNames(const std::vector<std::string>& longN
     std::vector<std::string> names;
     names.reserve(longNames.size());
     for (const std::string& name : longNames) names.push_back(unpaddedName(name).substr(0, kStrictPhylipNameWidth));
-    makeUnique(names, kStrictPhylipNameWidth, NameCase::Sensitive, [](std::size_t, std::size_t) {});
+    makeUnique(names, kStrictPhylipNameWidth, NameCase::Sensitive, [](const std::string&) { return '_'; },
+               [](std::size_t, std::size_t) {});
     for (std::string& name : names) name.resize(kStrictPhylipNameWidth, ' ');
     return names;
 }

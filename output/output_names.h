@@ -4,6 +4,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/matrix.h"
@@ -20,17 +21,19 @@ inline constexpr std::size_t kStrictPhylipNameWidth = 10;
 // How one kind of file writes the names of its rows.
 enum class NameStyle {
     Phylip,        // blanks, control characters and punctuation as "_", 75 wide
-    Nexus,         // the PHYLIP characters; a name holding "-" or "+" is quoted
+    Nexus,         // the PHYLIP characters; a name holding "-" or "+" is quoted (NEXUS names: see below)
     StrictNexus,   // only letters, digits, "." and "_", unquoted (every NEXUS reader takes these)
     CommaFile,     // CSV and the recoded matrix: only "," and ";" replaced, 75 wide
     Tnt,           // the PHYLIP characters and "&"
+    Newick,        // tree files: control characters as "_", quoted where Newick needs it
 };
 
 // The names of the rows: each name as read, and with "-og" the "Out" row's.
 struct RowNames {
     const std::vector<std::string>& names;
     bool nexusNames;  // read from NEXUS: "_" and a blank are one character, and names are not cut
-                      // where the file has room for them (NEXUS and TNT files)
+                      // where the file has room for them (NEXUS, TNT and tree files)
+    const std::vector<bool>* quoted = nullptr;  // NEXUS names: per row, it was quoted ("_" is an underscore)
 };
 
 // The names as a file of that style writes them: cut (a text file's names to
@@ -45,6 +48,11 @@ struct RowNames {
 //   "Warning: taxon R has no name; written as taxon_R",
 //   "Warning: taxa N and M have the same name in FILE" (rows from 1).
 // Names are shown with their control characters escaped.
+// NEXUS and tree files write a NEXUS file's names so that NEXUS and Newick
+// readers read the name the input meant: unquoted with blanks as "_" when
+// the name holds no punctuation, a quote or an underscore of a quoted name,
+// else quoted; only control characters are replaced, and names that are
+// equal as those readers read them are numbered.
 std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, const std::string& fileName,
                                       std::ostream& warnings);
 
@@ -54,6 +62,9 @@ std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, con
 // Cutting is the point of these names, so no warning: the names file records
 // each one.
 std::vector<std::string> strictPhylipNames(const std::vector<std::string>& longNames);
+
+// name cut to at most width bytes, never inside a UTF-8 character.
+std::string cutName(std::string_view name, std::size_t width);
 
 // name without the blanks that pad it.
 std::string unpaddedName(const std::string& name);

@@ -85,7 +85,7 @@ std::uint64_t namesFileBytes(const std::vector<std::string>& shortNames, const s
 
 std::vector<PlannedFile> outputFileSizes(const std::vector<OutputFormat>& formats, const std::string& basePath,
                                          const MatrixShape& shape) {
-    const RowNames rowNames{shape.names, shape.nexusNames};
+    const RowNames rowNames{shape.names, shape.nexusNames, shape.quotedNames};
     std::optional<StrictFormat> strictFormat;
     if (writesStrictFiles(formats, shape.strict)) {
         // States no strict file holds end the run later, at their own check;
@@ -160,7 +160,7 @@ void OutputStage::reserve(std::int64_t columnCount, RecodedMatrixBuffer recoded)
 }
 
 std::vector<std::string> OutputStage::writeAll(const std::string& basePath, const WrittenMatrix& matrix, Report& report) {
-    const RowNames rowNames{matrix.names, matrix.nexusNames};
+    const RowNames rowNames{matrix.names, matrix.nexusNames, matrix.quotedNames};
     std::optional<StrictFormat> strictFormat;
     std::optional<TranslatedRows> strictRows;
     if (writesStrictFiles(formats_, matrix.strict)) {

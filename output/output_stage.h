@@ -22,6 +22,7 @@ struct WrittenMatrix {
     OutputType outputType;
     std::uint64_t writtenStates;
     bool strict = false;  // "-strict": PHYLIP and NEXUS files for strict readers, and the names file
+    const std::vector<bool>* quotedNames = nullptr;  // NEXUS names: which were quoted (Matrix::quotedNames)
 };
 
 // The names file of a strict run, written after the PHYLIP file: per row
@@ -36,6 +37,7 @@ struct MatrixShape {
     OutputType outputType;
     std::uint64_t writtenStates;
     bool strict = false;
+    const std::vector<bool>* quotedNames = nullptr;
 };
 
 // The files writeAll writes for a matrix of this shape, in its order, with

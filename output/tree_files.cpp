@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "output/output_file.h"
 #include "output/weight_format.h"
@@ -19,6 +20,15 @@ void writeWhole(const std::string& path, const std::string& text, Report& report
 }
 
 }  // namespace
+
+std::vector<std::string> treeLabels(const std::string& basePath, const RowNames& taxa, WarningsOnce& warnings,
+                                    Report& report) {
+    std::ostringstream lines;
+    std::vector<std::string> labels = namesForFile(NameStyle::Newick, taxa, basePath + kTreesSuffix, lines);
+    namesForFile(NameStyle::Newick, taxa, basePath + kConsensusSuffix, lines);
+    warnings.print(lines.str(), report);
+    return labels;
+}
 
 // Whole counts in full: totals run to millions, which six significant
 // digits would round.

@@ -7,6 +7,7 @@
 
 #include "core/report.h"
 #include "output/disk_space.h"
+#include "output/output_names.h"
 
 namespace kelvoran {
 
@@ -31,6 +32,13 @@ struct TreeFiles {
 inline constexpr const char* kTreesSuffix = ".tre";
 inline constexpr const char* kConsensusSuffix = ".con.tre";
 inline constexpr const char* kFitSuffix = ".fit.csv";
+
+// The taxa's labels in the tree files (basePath + ".tre" and ".con.tre"),
+// quoted where Newick needs it: each name read back by a Newick reader, as
+// the input's reader read it. Prints the names' warnings once a run; a
+// duplicate is reported for each tree file.
+std::vector<std::string> treeLabels(const std::string& basePath, const RowNames& taxa, WarningsOnce& warnings,
+                                    Report& report);
 
 // A weight as the search reports it: a whole count in full, or a fractional
 // weight with the given significant digits.

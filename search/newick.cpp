@@ -1,33 +1,8 @@
 #include "search/newick.h"
 
-#include <cstring>
-
 namespace kelvoran {
 
-namespace {
-
-bool needsQuotes(const std::string& name) {
-    if (name.empty()) return true;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f || c == ' ' || c == '_') return true;
-        if (std::strchr("()[]':;,", c) != nullptr) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-std::string newickName(const std::string& name) {
-    if (!needsQuotes(name)) return name;
-    std::string quoted = "'";
-    for (char c : name) {
-        if (c == '\'') quoted += '\'';
-        quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::string toNewick(const Tree& tree, const std::vector<std::string>& names) {
+std::string toNewick(const Tree& tree, const std::vector<std::string>& labels) {
     std::string text;
     if (tree.root() == -1) return ";";
     // Iterative, so that a deep caterpillar cannot exhaust the stack.
@@ -41,7 +16,7 @@ std::string toNewick(const Tree& tree, const std::vector<std::string>& names) {
         const int node = top.node;
         if (node < tree.taxonCount()) {
             const auto t = static_cast<std::size_t>(node);
-            text += t < names.size() ? newickName(names[t]) : std::to_string(t + 1);
+            text += t < labels.size() ? labels[t] : std::to_string(t + 1);
             stack.pop_back();
             continue;
         }

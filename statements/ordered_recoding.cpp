@@ -34,6 +34,7 @@ RecodedMatrix recodeOrderedCharacters(const Matrix& m, const std::vector<bool>& 
     columns.characterCount = static_cast<std::int32_t>(columnSource.size());
     columns.outgroupIndex = m.outgroupIndex;
     columns.nexusNames = m.nexusNames;
+    columns.quotedNames = m.quotedNames;
     columns.rows.reserve(m.rows.size());
     for (const std::vector<std::int8_t>& source : m.rows) {
         std::vector<std::int8_t> row(columnSource.size());

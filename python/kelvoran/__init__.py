@@ -6,41 +6,21 @@
     table = kelvoran.statements("matrix.txt", pool=True)
     print(table.pair_first, table.third, table.weight, table.taxon_names)
 
-Both functions take the program's options as keywords:
-
-    input               None (a NEXUS file's DATATYPE, else binary), "ib", "iint",
-                        "iom", "ium", "idna", "ip" or "imixed"
-    output              "ob", "om", "odna" or "op"
-    formats             files to write, among "phy", "nex", "csv" and "tnt";
-                        None: PHYLIP unless another output is asked for
-    unique              -mus: unique statements per source character only
-    fractional_weights  -fw
-    out_row             -og: an "Out" row of the outgroup's states
-    pool                -pool: identical statement columns merged, weights summed
-    recoded_only        -bin: ordered input, only the recoded binary matrix
-    outgroup            -outgroup=NAME
-    outdir              -outdir=DIR: folder of the output files
-    ordered             -ordered=: the ordered characters of mixed input
-    chars               -chars=: only these characters
-    exclude             -exclude=: not these characters
-                        (a str such as "1 3-7 ." or a list such as [1, "3-7"])
-    tree                -tree: True or "auto", "exact", "heuristic"
-    replicates          -replicates=N (None: the program's default)
-    max_trees           -maxtrees=N (None: the program's default)
-    seed                -seed=N (None: the program's default)
-    strict              -strict: PHYLIP and NEXUS files for strict readers
+Both functions take the program's options as keywords, after the path and
+by name only; help(kelvoran.convert) lists them with their defaults.
 
 convert's result holds, with tree=..., the search's best score, total, fit,
 number of optimal trees (exact search), trees and consensus as Newick text.
 
-A failed run raises kelvoran.Error with the program's exit code and message.
+A failed run raises kelvoran.Error with the program's exit code and message
+(and .reason, the system's reason where there is one).
 The interpreter's lock is released while a run works; Ctrl-C stops it (the
 file being written is removed, an earlier file of that name stays) and
 raises KeyboardInterrupt.
 """
 
-import dataclasses
-import inspect
+import dataclasses as _dataclasses
+import inspect as _inspect
 
 from . import _kelvoran
 
@@ -48,15 +28,25 @@ __all__ = ["Error", "Result", "Statements", "TreeSearch", "convert", "statements
 __version__ = _kelvoran.VERSION.split()[-1]
 
 
+def __dir__():
+    # What the package offers, not the modules it uses.
+    return sorted(__all__)
+
+
+
 class Error(Exception):
     """A run that failed: code is the program's exit code (negative), message
-    the text the program prints on standard error; stdout and stderr hold the
-    lines the run reported before it failed."""
+    the text the program prints on standard error; reason the system's reason
+    ("No such file or directory", "Permission denied", ...) when the failure
+    has one (a file that cannot be opened or written), else None; stdout and
+    stderr hold the lines the run reported before it failed."""
 
     def __init__(self, code, message, stdout=(), stderr=()):
         super().__init__(code, message)
         self.code = code
         self.message = message
+        self.reason = next((line[len("Reason: "):] for line in message.splitlines()[1:]
+                            if line.startswith("Reason: ")), None)
         self.stdout = list(stdout)
         self.stderr = list(stderr)
 
@@ -64,7 +54,7 @@ class Error(Exception):
         return f"{self.message} (exit code {self.code})"
 
 
-@dataclasses.dataclass(frozen=True)
+@_dataclasses.dataclass(frozen=True)
 class Result:
     """A completed conversion."""
 
@@ -79,7 +69,7 @@ class Result:
     tree: object = None  # with tree=...: a TreeSearch, else None
 
 
-@dataclasses.dataclass(frozen=True)
+@_dataclasses.dataclass(frozen=True)
 class TreeSearch:
     """The trees that hold the most statement weight (tree=...)."""
 
@@ -92,14 +82,19 @@ class TreeSearch:
     consensus: str  # their strict consensus, Newick text
 
 
-@dataclasses.dataclass(frozen=True, eq=False)
+@_dataclasses.dataclass(frozen=True, eq=False)
 class Statements:
     """The statements of a conversion, one entry per statement column (per
     pooled column with pool=True), in column order: pair_first and
-    pair_second share a state, third holds another; taxa are rows of
-    taxon_names, from 0. character is the source character (from 0; for
-    ordered input the ordered character). weight is 1, the fractional weight,
-    or the pooled sum."""
+    pair_second share a state, third holds another; weight is 1, the
+    fractional weight, or the pooled sum.
+
+    Numbering: every number here counts from 0, as Python indexes. pair_first,
+    pair_second and third are rows of taxon_names (0 is the first taxon);
+    character is the source character, 0 for the file's first (for ordered
+    input the ordered character). The program and the options count
+    characters from 1: character c here is character c + 1 of chars=,
+    exclude=, ordered=, the CSV header and the console's lists."""
 
     taxon_names: list
     pair_first: object  # numpy.ndarray of int32
@@ -121,7 +116,10 @@ def _finish(outcome):
 
 
 def convert(path, **options):
-    """Converts the matrix at path and writes the files asked for."""
+    """Converts the matrix at path and writes the files asked for; returns a
+    Result, raises Error when the run fails.
+
+    Keywords (the program's options; None and False leave them out):"""
     outcome = _finish(_kelvoran.convert(path, options))
     return Result(exit_code=0, stdout=outcome["stdout"], stderr=outcome["stderr"], files=outcome["files"],
                   source_characters=outcome["source_characters"], taxa=outcome["taxa"],
@@ -130,18 +128,56 @@ def convert(path, **options):
 
 
 def statements(path, **options):
-    """The statements convert would write for the same options, without
-    writing any file (formats and outdir make no difference)."""
+    """The statements convert would write for the same options, as a
+    Statements table (see its numbering), without writing any file: formats
+    and outdir make no difference. Raises Error when the run fails.
+
+    Keywords (as for convert; None and False leave them out):"""
     outcome = _finish(_kelvoran.statements(path, options))
-    return Statements(**{field.name: outcome[field.name] for field in dataclasses.fields(Statements)})
+    return Statements(**{field.name: outcome[field.name] for field in _dataclasses.fields(Statements)})
+
+
+# Each keyword: what it asks for, as the program's option says it.
+_KEYWORD_HELP = {
+    "input": 'the input kind: "ib", "iint", "iom", "ium", "idna", "ip" or "imixed" (-ib ...); None: a NEXUS '
+             "file's DATATYPE decides, a text file is binary",
+    "output": 'how statements are written: "ob" (1 and 0), "om" (the taxa\'s state symbols), "odna", "op"',
+    "formats": 'the files to write, among "phy", "nex", "csv" and "tnt" (a str or a tuple); None or (): '
+               "PHYLIP unless another output is asked for",
+    "unique": "-mus: keep each statement once among those of one character",
+    "fractional_weights": "-fw: one fractional weight per character, where a file takes weights",
+    "out_row": '-og: add a row "Out" with each column\'s third-taxon symbol',
+    "pool": "-pool: merge identical statement columns, summing their weights",
+    "recoded_only": "-bin: for ordered input only the recoded binary matrix",
+    "outgroup": "-outgroup=NAME: only statements whose third taxon has this taxon's state",
+    "outdir": "-outdir=DIR: the folder of the output files, made with its parents when missing; None: the input's",
+    "strict": "-strict: PHYLIP and NEXUS files for strict readers, and <input>.names",
+    "ordered": '-ordered=LIST: the ordered characters of mixed input (a str such as "1 3-7 ." or a list such '
+               'as [1, "3-7"], characters from 1)',
+    "chars": "-chars=LIST: convert only these characters (as ordered)",
+    "exclude": "-exclude=LIST: leave these characters out (as ordered)",
+    "tree": '-tree: search trees; True or "auto", "exact", "heuristic"',
+    "replicates": "-replicates=N: heuristic search replicates (None: the program's 20)",
+    "max_trees": "-maxtrees=N: best trees kept and written (None: the program's 100)",
+    "seed": "-seed=N: the heuristic search's random numbers (None: the program's 1)",
+}
+
+
+def _keyword_lines():
+    lines = []
+    for name, default in _kelvoran.KEYWORDS:
+        lines.append("        %s=%r\n            %s\n" % (name, default, _KEYWORD_HELP.get(name, "")))
+    return "".join(lines)
 
 
 def _with_keywords(function):
-    # The keywords the library takes, shown by help() and inspect.
-    parameters = [inspect.Parameter("path", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
-    parameters += [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default)
+    # The keywords the library takes, shown by help() and inspect, each with
+    # its meaning and default in the docstring.
+    parameters = [_inspect.Parameter("path", _inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+    parameters += [_inspect.Parameter(name, _inspect.Parameter.KEYWORD_ONLY, default=default)
                    for name, default in _kelvoran.KEYWORDS]
-    function.__signature__ = inspect.Signature(parameters)
+    function.__signature__ = _inspect.Signature(parameters)
+    function.__doc__ += "\n\n" + _keyword_lines()
     return function
 
 

@@ -2,6 +2,7 @@
 for the same options, the same failures, statements that are the written
 columns, and Ctrl-C before, during and after a run."""
 
+import inspect
 import os
 import pathlib
 import random
@@ -153,7 +154,7 @@ class SameAsTheProgram(unittest.TestCase):
             ("a;1;0\nb;1;1\nc;9999;0\n", dict(input="iint"), ["-iint"]),
             ("a;1;0\nb;1;1\nc;#;0\n", dict(input="ium"), ["-ium"]),
             ("a;1;0\nb;1;1\nc;0;0\n", dict(outgroup="nobody"), ["-outgroup=nobody"]),
-            ("a;1;0\nb;1;1\nc;0;0\n", dict(outdir="no/such/folder"), ["-outdir=no/such/folder"]),
+            ("a;1;0\nb;1;1\nc;0;0\n", dict(outdir="m.txt/below"), ["-outdir=m.txt/below"]),
         ]
         for contents, keywords, options in cases:
             with self.subTest(contents=contents, options=options), Folder() as folder:
@@ -177,6 +178,44 @@ class SameAsTheProgram(unittest.TestCase):
                 if "outdir" not in keywords:
                     self.assertEqual((listed.exception.code, listed.exception.message),
                                      (raised.exception.code, raised.exception.message))
+
+    def test_an_error_gives_the_systems_reason_where_there_is_one(self):
+        with Folder() as folder:
+            (folder / "m.txt").write_text("a;1;0\nb;1;1\nc;0;0\n")
+            cases = [(folder / "none.txt", {}, "No such file or directory"),
+                     (folder / "m.txt", dict(outdir=folder / "m.txt" / "below"), "Not a directory"),
+                     (folder / "m.txt", dict(output="om"), None)]
+            for path, keywords, reason in cases:
+                with self.subTest(keywords=keywords), self.assertRaises(kelvoran.Error) as raised:
+                    kelvoran.convert(path, **keywords)
+                self.assertEqual(raised.exception.reason, reason)
+                if reason is not None:
+                    self.assertTrue(raised.exception.message.endswith("\nReason: " + reason))
+
+    def test_a_missing_output_folder_is_made(self):
+        with Folder() as folder:
+            (folder / "m.txt").write_text("a;1;0\nb;1;1\nc;0;0\n")
+            result = kelvoran.convert(folder / "m.txt", outdir=folder / "new" / "sub")
+            self.assertEqual(result.files, [str(folder / "new" / "sub" / "m.txt.phy")])
+            self.assertTrue((folder / "new" / "sub" / "m.txt.phy").is_file())
+
+    def test_the_package_shows_its_public_names_and_documents_every_keyword(self):
+        self.assertEqual(dir(kelvoran), sorted(kelvoran.__all__))
+        for name in dir(kelvoran):
+            self.assertFalse(name.startswith("_") and name != "__version__", name)
+        keywords = [name for name, parameter in inspect.signature(kelvoran.convert).parameters.items()
+                    if parameter.kind == inspect.Parameter.KEYWORD_ONLY]
+        self.assertIn("outdir", keywords)
+        for function in (kelvoran.convert, kelvoran.statements):
+            for name in keywords:
+                default = inspect.signature(function).parameters[name].default
+                with self.subTest(function=function.__name__, keyword=name):
+                    line = "        %s=%r\n            " % (name, default)
+                    self.assertIn(line, function.__doc__)
+                    self.assertGreater(len(function.__doc__.split(line)[1].split("\n")[0]), 10)
+        # The numbering of the table is said where it is used.
+        self.assertIn("counts from 0", kelvoran.Statements.__doc__)
+        self.assertIn("from 1", kelvoran.Statements.__doc__)
 
     def test_bad_keywords_are_python_errors(self):
         with Folder() as folder:

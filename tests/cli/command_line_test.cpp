@@ -345,7 +345,10 @@ TEST(CommandLine, TheFirstArgumentThatIsNoOptionEndsTheProcessWithMinusTwo) {
         auto c = construct(r.options);
         ASSERT_TRUE(c->exitCode.has_value());
         EXPECT_EQ(*c->exitCode, -2);
-        EXPECT_EQ(c->err.text(), "Unsupported option: " + r.rejected + "\n");
+        // The second line suggests an option or says where they are listed.
+        const std::string err = c->err.text();
+        EXPECT_EQ(err.substr(0, err.find('\n') + 1), "Unsupported option: " + r.rejected + "\n");
+        EXPECT_TRUE(err.ends_with("(kelvoran --help lists every option)\n")) << err;
         EXPECT_GE(c->err.flushes(), 1);
         EXPECT_EQ(c->out.text(), "");
     }
@@ -367,7 +370,8 @@ TEST(CommandLine, OptionsMatchOnlyAsWholeLowerCaseWords) {
             auto c = construct({variant});
             ASSERT_TRUE(c->exitCode.has_value());
             EXPECT_EQ(*c->exitCode, -2);
-            EXPECT_EQ(c->err.text(), "Unsupported option: " + variant + "\n");
+            const std::string err = c->err.text();
+            EXPECT_EQ(err.substr(0, err.find('\n') + 1), "Unsupported option: " + variant + "\n");
         }
     }
 }

@@ -55,7 +55,8 @@ TEST(Conversion, RunsAsALibraryAndReportsEveryEndAsItsStatus) {
 
     const InProcessRun missing = convert(folder.file("none.txt"), {});
     EXPECT_EQ(missing.status, -3);
-    EXPECT_EQ(missing.err, "Cannot open input file: " + folder.file("none.txt") + "\n");
+    EXPECT_EQ(missing.err, "Cannot open input file: " + folder.file("none.txt") +
+                               "\nReason: No such file or directory\n");
 
     // A folder in the way of the PHYLIP file: the run ends there, without "Done.".
     std::filesystem::create_directory(folder.file("good.txt.phy"));

@@ -121,7 +121,8 @@ TEST(StatementListing, FailuresComeBackAsTheirStatusAndLeaveTheTableAlone) {
 
     const Status missing = listStatements(optionsFor(folder.file("none.txt")), report, table);
     EXPECT_EQ(missing.code, exit_code::kCannotOpenInput);
-    EXPECT_EQ(missing.message, "Cannot open input file: " + folder.file("none.txt"));
+    EXPECT_EQ(missing.message, "Cannot open input file: " + folder.file("none.txt") +
+                                   "\nReason: No such file or directory");
     const Status ragged = listStatements(optionsFor(folder.file("ragged.txt")), report, table);
     EXPECT_EQ(ragged.code, exit_code::kLengthMismatch);
     EXPECT_EQ(table.taxonNames, std::vector<std::string>{"kept"});

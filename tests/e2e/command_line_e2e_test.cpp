@@ -102,14 +102,25 @@ TEST(CommandLineEndToEnd, OptionsAndRules) {
          {"m.txt.phy"}},
         {"the later output kind wins", {"m.txt", "-om", "-ob"}, 0, "", "", {"m.txt.phy"}},
 
-        {"capitals are no option", {"m.txt", "-nex", "-PHY", "-bogus"}, -2, "", "Unsupported option: -PHY\n", {}},
+        {"capitals are no option", {"m.txt", "-nex", "-PHY", "-bogus"}, -2, "",
+         "Unsupported option: -PHY\nDid you mean -phy? (kelvoran --help lists every option)\n", {}},
         {"nothing after the bad option is examined", {"m.txt", "-X", "-iom", "-om", "-fw"}, -2, "",
-         "Unsupported option: -X\n", {}},
-        {"an empty argument is no option", {"m.txt", ""}, -2, "", "Unsupported option: \n", {}},
-        {"a second file name is no option", {"m.txt", "m.txt"}, -2, "", "Unsupported option: m.txt\n", {}},
+         "Unsupported option: -X\n(kelvoran --help lists every option)\n", {}},
+        {"an empty argument is no option", {"m.txt", ""}, -2, "",
+         "Unsupported option: \n(kelvoran --help lists every option)\n", {}},
+        {"a second file name is no option", {"m.txt", "m.txt"}, -2, "",
+         "Unsupported option: m.txt\n(kelvoran --help lists every option)\n", {}},
         {"a first argument that looks like an option names the file", {"-nex"}, -3, "Source file: -nex\n",
-         "Cannot open input file: -nex\n", {}},
+         "Cannot open input file: -nex\nReason: No such file or directory\n", {}},
         {"... and is read when it exists", {"-nex", "-csv"}, 0, "", "", {"-nex.result.csv"}, {{"-nex", kMatrix}}},
+        {"options before an existing file", {"-nex", "m.txt"}, -2, "",
+         "Error: the input file comes first: kelvoran FILE OPTIONS\n", {}},
+        {"... also when the first is no option", {"-bogus", "-csv", "m.txt"}, -2, "",
+         "Error: the input file comes first: kelvoran FILE OPTIONS\n", {}},
+        {"a misspelt option is named", {"m.txt", "-nexus"}, -2, "",
+         "Unsupported option: -nexus\nDid you mean -nex? (kelvoran --help lists every option)\n", {}},
+        {"... with the value it takes", {"m.txt", "-outdri=x"}, -2, "",
+         "Unsupported option: -outdri=x\nDid you mean -outdir=DIR? (kelvoran --help lists every option)\n", {}},
 
         {"weights are dropped for ordered input", {"m.txt", "-iom", "-fw", "-nex"}, 0, kWeightsDropped, "",
          {"m.txt.bin", "m.txt.bin.nex"}},
@@ -152,33 +163,44 @@ TEST(CommandLineEndToEnd, EveryInputOutputPair) {
     }
 }
 
-TEST(CommandLineEndToEnd, HelpPrintsTheUsageThenEveryOtherOptionAndVersionItsOwnLine) {
+TEST(CommandLineEndToEnd, HelpPrintsTheUsageThenEveryOptionInGroupsAndVersionItsOwnLine) {
     RunResult help = runKelvoran({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.files.empty());
-    // The banner as for every run, then the usage text, then one line per option it lacks.
+    // The banner as for every run, then the usage text unchanged, then every
+    // option with a line of its own under the heading of its group.
     const std::string usage = usageText();
     ASSERT_EQ(help.out.substr(0, kBanner.size() + usage.size()), kBanner + usage);
     std::istringstream extra(help.out.substr(kBanner.size() + usage.size()));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(extra, line);) lines.push_back(line);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[1], "Options not listed above:");
-    std::set<std::string> listed;
-    for (std::size_t i = 2; i < lines.size(); ++i) {
-        const std::size_t dash = lines[i].find(" - ");
-        ASSERT_NE(dash, std::string::npos) << lines[i];
-        ASSERT_LT(dash + 3, lines[i].size()) << "no description: " << lines[i];
-        listed.insert(lines[i].substr(0, lines[i].find(' ')));
+    std::vector<std::string> headings;
+    std::map<std::string, std::string> headingOf;
+    for (std::string line; std::getline(extra, line);) {
+        if (line.empty()) continue;
+        if (line.ends_with(":")) {
+            headings.push_back(line);
+            continue;
+        }
+        ASSERT_TRUE(line.starts_with("  -")) << line;
+        const std::size_t end = line.find("  ", 2);
+        ASSERT_NE(end, std::string::npos) << "no description: " << line;
+        ASSERT_NE(line.find_first_not_of(' ', end), std::string::npos) << "no description: " << line;
+        EXPECT_EQ(headingOf.count(line.substr(2, end - 2)), 0u) << line;
+        headingOf[line.substr(2, end - 2)] = headings.back();
     }
-    const std::set<std::string> expected = {"-iint", "-imixed", "-ordered=LIST", "-chars=LIST", "-exclude=LIST",
-                                            "-m4", "-mn", "-tnt", "-bin", "-pool", "-strict",
-                                            "-outgroup=NAME", "-outdir=DIR", "-tree[=exact|heuristic]",
-                                            "-replicates=N", "-maxtrees=N", "-seed=N", "--help", "--version"};
-    for (const std::string& option : expected) EXPECT_EQ(listed.count(option), 1u) << option;
-    for (const std::string& option : listed) EXPECT_EQ(usage.find("\n" + option + " "), std::string::npos) << option;
+    EXPECT_EQ(headings, (std::vector<std::string>{"Every option:", "Input (what the matrix holds):",
+                                                   "Selection (which characters and statements):",
+                                                   "Output (how statements are written):", "Search and support:",
+                                                   "Files (which are written, and where):",
+                                                   "Instead of the input file:"}));
+    for (const CommandLineOption& option : commandLineOptions()) {
+        EXPECT_EQ(headingOf.count(shownName(option)), 1u) << option.name;
+    }
+    EXPECT_EQ(headingOf.at("-nex"), "Files (which are written, and where):");
+    EXPECT_EQ(headingOf.at("-ib"), "Input (what the matrix holds):");
+    EXPECT_EQ(headingOf.count("--help, -h"), 1u);
+    EXPECT_EQ(headingOf.count("--version"), 1u);
+    for (const std::string shortHelp : {"-h", "-help"}) EXPECT_EQ(runKelvoran({shortHelp}).out, help.out) << shortHelp;
 
     RunResult version = runKelvoran({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -188,10 +210,10 @@ TEST(CommandLineEndToEnd, HelpPrintsTheUsageThenEveryOtherOptionAndVersionItsOwn
     // Only as the only argument: otherwise "--help" is the input file's name.
     RunResult file = runKelvoran({"--help", "-nex"});
     EXPECT_EQ(file.exitCode, -3);
-    EXPECT_EQ(file.err, "Cannot open input file: --help\n");
+    EXPECT_EQ(file.err, "Cannot open input file: --help\nReason: No such file or directory\n");
     RunResult option = runKelvoran({"m.txt", "--version"}, {{"m.txt", kMatrix}});
     EXPECT_EQ(option.exitCode, -2);
-    EXPECT_EQ(option.err, "Unsupported option: --version\n");
+    EXPECT_EQ(option.err, "Unsupported option: --version\n(kelvoran --help lists every option)\n");
 }
 
 TEST(CommandLineEndToEnd, EveryOptionInTheTableIsAccepted) {

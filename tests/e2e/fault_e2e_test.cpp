@@ -99,10 +99,12 @@ const std::string kDirectInput = "A,1,0,1\nB,1,0,1\nC,0,0,0\nD,0,0,?\nE,1,0,1\n"
 const std::string kOrderedInput = "t0,0,2\nt1,1,2\nt2,2,0\nt3,?,1\nt4,2,2\n";
 
 // Each case is run once without a fault for reference, then once per output
-// file and blocker with that file made unwritable. The faulty run must stop
-// right there: the console as far as its run's "Writing output files...", the
-// one message, exit code -11, the files written before it byte-identical to
-// the reference run's, and no later file.
+// file and blocker with that file made unwritable. A folder in a file's place
+// is found before the matrix is read: the console up to "Source file:", the
+// message, -11 and no file. A full disk is found when the file is written:
+// the run stops right there, the console as far as its run's "Writing output
+// files...", the one message, exit code -11, the files written before it
+// byte-identical to the reference run's, and no later file.
 TEST(OutputFaults, EachUnwritableFileEndsTheWholeProcessThere) {
     const std::vector<OutputCase> cases = {
         {"direct run, every file, outgroup row and weights",
@@ -141,8 +143,15 @@ TEST(OutputFaults, EachUnwritableFileEndsTheWholeProcessThere) {
                 EXPECT_EQ(run.err, "Cannot write output file: " + name + "\nReason: " +
                                        (blocker == Blocker::Directory ? "Is a directory" : "No space left on device") +
                                        "\n");
-                EXPECT_EQ(run.out, throughWritingLine(reference.out, writingLine));
                 EXPECT_FALSE(saysDone(run));
+                if (blocker == Blocker::Directory) {
+                    // Found before the matrix is read: no work, no file.
+                    const std::string source = "Source file: m.txt\n";
+                    EXPECT_EQ(run.out, reference.out.substr(0, reference.out.find(source) + source.size()));
+                    EXPECT_TRUE(run.files.empty());
+                    continue;
+                }
+                EXPECT_EQ(run.out, throughWritingLine(reference.out, writingLine));
                 std::map<std::string, std::string> before;
                 for (std::size_t i = 0; i < blocked; ++i) {
                     before[c.filesInOrder[i]] = reference.files.at(c.filesInOrder[i]);
@@ -386,7 +395,7 @@ TEST(InputFaults, EmptyAndNulFilesAndDirectories) {
     const RunResult directory =
         runKelvoran({"d"}, {}, [](const std::string& folder) { fs::create_directory(folder + "/d"); });
     EXPECT_EQ(directory.exitCode, -3);
-    EXPECT_EQ(directory.err, "Cannot open input file: d\n");
+    EXPECT_EQ(directory.err, "Cannot open input file: d\nReason: Is a directory\n");
     EXPECT_TRUE(endsWith(directory.out, "Source file: d\n"));
     EXPECT_TRUE(directory.files.empty());
 }

@@ -61,6 +61,17 @@ TEST(NexusEndToEnd, EachFixtureConvertsLikeItsSemicolonEquivalent) {
             ASSERT_EQ(nexus.files.count(name), 1u) << name;
             if (name.ends_with(".csv")) {
                 EXPECT_EQ(blanksInNamesAsUnderscores(nexus.files.at(name)), bytes) << name;
+            } else if (name.ends_with(".nex") && f.name == "quoted_names") {
+                // The NEXUS file quotes the names that hold punctuation, so
+                // that its readers read them as the input meant them.
+                std::string expected = bytes;
+                for (const auto& [plain, quoted] : std::vector<std::pair<std::string, std::string>>{
+                         {"O_Brien_s_frog", "'O''Brien''s frog'"},
+                         {"sp.__cf._alba___1998_", "'sp. (cf. alba) {1998}'"},
+                         {"bracket__not_a_comment____", "'bracket [not a comment] =:'"}}) {
+                    expected.replace(expected.find(padded(plain)), padded(plain).size(), padded(quoted));
+                }
+                EXPECT_EQ(nexus.files.at(name), expected) << name;
             } else {
                 EXPECT_EQ(nexus.files.at(name), bytes) << name;
             }
@@ -92,8 +103,8 @@ TEST(NexusEndToEnd, AFileThatCannotBeReadEndsWithMinusTwelveAndWritesNothing) {
 }
 
 TEST(NexusEndToEnd, QuotedNamesWithSeparatorsAreWrittenSafely) {
-    // A quoted NEXUS name may hold ";" and ",", which would end a NEXUS
-    // command or a CSV field: every file writes them as "_".
+    // A quoted NEXUS name may hold ";" and ",", which would end a TNT name or
+    // a CSV field: those files write them as "_"; the NEXUS file quotes them.
     const std::string nexus = "#NEXUS\nbegin data; dimensions ntax=3 nchar=2; format symbols=\"01\";\n"
                               "matrix 'a;b' 10 'c,d' 11 'e f' 01; end;\n";
     const RunResult run = runKelvoran({"m.txt", "-nex", "-csv", "-tnt"}, {{"m.txt", nexus}});
@@ -101,13 +112,16 @@ TEST(NexusEndToEnd, QuotedNamesWithSeparatorsAreWrittenSafely) {
     EXPECT_EQ(run.err,
               "Warning: taxon name changed for output: a;b -> a_b\n"
               "Warning: taxon name changed for output: c,d -> c_d\n");
-    for (const char* file : {"m.txt.nex", "m.txt.result.csv", "m.txt.tnt"}) {
+    for (const char* file : {"m.txt.result.csv", "m.txt.tnt"}) {
         const std::string& text = run.files.at(file);
         EXPECT_EQ(text.find("a;b"), std::string::npos) << file;
         EXPECT_EQ(text.find("c,d"), std::string::npos) << file;
         EXPECT_NE(text.find("a_b"), std::string::npos) << file;
     }
-    EXPECT_NE(run.files.at("m.txt.nex").find(padded("e_f")), std::string::npos);
+    // Quoted, the NEXUS file can hold them, and its readers read the names the input meant.
+    for (const char* name : {"'a;b'", "'c,d'", "e_f"}) {
+        EXPECT_NE(run.files.at("m.txt.nex").find(padded(name)), std::string::npos) << name;
+    }
     EXPECT_NE(run.files.at("m.txt.result.csv").find(padded("e f")), std::string::npos);
 }
 
@@ -164,7 +178,8 @@ TEST(NexusEndToEnd, OutgroupOptionNamesTheOutgroupOfEitherKindOfFile) {
          "Outgroup named twice: by the file and by -outgroup=\n"},
         {"the later option wins", {"m.txt", "-outgroup=Pan", "-outgroup=Pongo"}, text, 0,
          "Warning: taxon name changed for output: Homo sapiens -> Homo_sapiens\n"},
-        {"an empty name is no option", {"m.txt", "-outgroup="}, text, -2, "Unsupported option: -outgroup=\n"},
+        {"an empty name is no option", {"m.txt", "-outgroup="}, text, -2,
+         "Unsupported option: -outgroup=\nDid you mean -outgroup=NAME? (kelvoran --help lists every option)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

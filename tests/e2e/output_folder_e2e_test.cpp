@@ -1,10 +1,11 @@
 // "-outdir=DIR": the files keep their names and go to that folder instead of
-// the input's; a folder that is missing or refuses files fails as the first
-// file would.
+// the input's; a missing folder is made, with its parents; a folder that
+// refuses files ends the run before any work, as the first file would.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/expected_files.h"
 #include "support/run_kelvoran.h"
@@ -38,12 +39,34 @@ TEST(OutputFolderEndToEnd, OrderedInputWritesBothRunsThere) {
     EXPECT_TRUE(moved.files.empty());
 }
 
-TEST(OutputFolderEndToEnd, AMissingFolderFailsAtTheFirstFile) {
-    const RunResult run = runKelvoran({"m.txt", "-nex", "-outdir=no/such/folder"}, {{"m.txt", kMatrix}});
-    EXPECT_EQ(run.exitCode, -11);
-    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "Cannot write output file: no/such/folder/m.txt.nex\n");
-    EXPECT_EQ(run.out.find("Done."), std::string::npos);
-    EXPECT_TRUE(run.files.empty());
+TEST(OutputFolderEndToEnd, AMissingFolderIsMadeWithItsParents) {
+    TemporaryFolder outputs;
+    const std::string folder = outputs.file("new/sub/folder");
+    const RunResult run = runKelvoran({"m.txt", "-nex", "-outdir=" + folder}, {{"m.txt", kMatrix}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/m.txt.nex"));
+}
+
+// Every file of the run is checked before the matrix is read, so a search
+// never runs for files that cannot be written.
+TEST(OutputFolderEndToEnd, AFolderThatIsAFileEndsTheRunBeforeAnyWork) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"m.txt", "-nex", "-outdir=plain"},
+        {"m.txt", "-tree", "-outdir=plain"},
+        {"m.txt", "-iom", "-outdir=plain/below"},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments[1]);
+        const RunResult run = runKelvoran(arguments, {{"m.txt", kMatrix}, {"plain", "a file"}});
+        EXPECT_EQ(run.exitCode, -11);
+        const std::string first = arguments[1] == "-nex"    ? "plain/m.txt.nex"
+                                  : arguments[1] == "-tree" ? "plain/m.txt.tre"
+                                                            : "plain/below/m.txt.bin";
+        EXPECT_EQ(run.err, "Cannot write output file: " + first + "\nReason: Not a directory\n");
+        EXPECT_EQ(run.out, kBanner + "Source file: m.txt\n");
+        EXPECT_TRUE(run.files.empty());
+    }
 }
 
 }  // namespace

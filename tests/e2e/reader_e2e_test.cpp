@@ -44,8 +44,8 @@ TEST(ReaderEndToEnd, BadInputFilesStopWithTheirMessageAndCode) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"folder", {"folder"}, "x", -3, "Cannot open input file: folder\n"},
-        {"missing file", {"missing.txt"}, "x", -3, "Cannot open input file: missing.txt\n"},
+        {"folder", {"folder"}, "x", -3, "Cannot open input file: folder\nReason: Is a directory\n"},
+        {"missing file", {"missing.txt"}, "x", -3, "Cannot open input file: missing.txt\nReason: No such file or directory\n"},
         {"empty file", {"m.txt"}, "", -4, "Input file has too few lines\n"},
         {"one line without line end", {"m.txt"}, "a,0,1", -4, "Input file has too few lines\n"},
         {"line too long", {"m.txt"}, overlongSecondLine(), -5,
@@ -71,6 +71,68 @@ TEST(ReaderEndToEnd, BadInputFilesStopWithTheirMessageAndCode) {
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, kBanner + "Source file: " + c.arguments[0] + "\n");
         EXPECT_EQ(run.files.size(), 0u);
+    }
+}
+
+// A word that is no state of the kind reads as missing without a message;
+// a matrix of which no cell is a state is then said to be one, once.
+TEST(ReaderEndToEnd, AMatrixWithoutAnyStateUnderItsKindIsReported) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string err;
+    };
+    const std::string dna = "Homo,A,C,G\nPan,A,?,T\nGorilla,C,C,G\n";
+    const std::vector<Case> cases = {
+        {"DNA read as binary", {"m.txt"}, dna,
+         "Warning: no cell of the matrix is a state under -ib (first such cell 'A', taxon Homo, character 1); is the "
+         "input kind right? (-idna, -ip)\nWarning: no statement: the output matrices have no columns\n"},
+        {"a word after missing cells, as integers", {"m.txt", "-iint"}, "a,?,-\nb,.,x y\nc,?,?\n",
+         "Warning: no cell of the matrix is a state under -iint (first such cell 'x y', taxon b, character 2); is the "
+         "input kind right? (-idna, -ip)\nWarning: no statement: the output matrices have no columns\n"},
+        {"only missing cells: nothing to say but the empty matrix", {"m.txt"}, "a,?,-\nb,.,?\nc,?,?\n",
+         "Warning: no statement: the output matrices have no columns\n"},
+        {"one state is enough", {"m.txt"}, "a,A,1\nb,A,C\nc,C,C\n", "Warning: no statement: the output matrices have no columns\n"},
+        {"the right kind", {"m.txt", "-idna"}, dna, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = runKelvoran(c.arguments, {{"m.txt", c.input}});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.files.count("m.txt.phy"), 1u);
+    }
+    // The files are those of the run without the warning's cause being known.
+    const RunResult asBinary = runKelvoran({"m.txt"}, {{"m.txt", dna}});
+    const RunResult asMissing = runKelvoran({"m.txt"}, {{"m.txt", "Homo,?,?,?\nPan,?,?,?\nGorilla,?,?,?\n"}});
+    EXPECT_EQ(asBinary.files, asMissing.files);
+    EXPECT_EQ(asBinary.out, asMissing.out);
+}
+
+// The missing-cells warning of a NEXUS file counts the cells of the
+// characters converted, and its parts add up to its total.
+TEST(ReaderEndToEnd, MissingCellsAreCountedInTheCharactersConverted) {
+    // Character 1: 2 gaps; 2: a polymorphic and an uncertain cell; 3: a "?";
+    // 4: excluded by the file.
+    const std::string nexus =
+        "#NEXUS\nbegin data; dimensions ntax=3 nchar=4; format symbols=\"012\" gap=- missing=?;\n"
+        "matrix a -(01)?? b -{12}1? c 0010; end;\nbegin assumptions; exset * four = 4; end;\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"m.nex"}, "Warning: 5 cells read as missing: 2 gaps, 1 polymorphic, 1 uncertain, 1 others\n"},
+        {{"m.nex", "-chars=2-4"}, "Warning: 3 cells read as missing: 0 gaps, 1 polymorphic, 1 uncertain, 1 others\n"},
+        {{"m.nex", "-exclude=2"}, "Warning: 3 cells read as missing: 2 gaps, 0 polymorphic, 0 uncertain, 1 others\n"},
+        {{"m.nex", "-chars=4"}, ""},
+    };
+    for (const auto& [arguments, warning] : cases) {
+        SCOPED_TRACE(arguments.back());
+        const RunResult run = runKelvoran(arguments, {{"m.nex", nexus}});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (warning.empty()) {
+            EXPECT_EQ(run.err.find("cells read as missing"), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), warning);
+        }
     }
 }
 

@@ -42,6 +42,44 @@ TEST(TreeSearchEndToEnd, HandWorkedSearchAndItsFiles) {
                                               "2,2,2,2,1.0000\r\n"}});
 }
 
+// Every file of a run names each taxon alike: a tree file makes names unique,
+// fills empty ones and replaces control characters as the matrix files do,
+// and writes a NEXUS file's names so that a reader gets the input's names back.
+TEST(TreeSearchEndToEnd, TreeFilesNameTheTaxaAsTheMatrixFilesDo) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string tree;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"text names: a duplicate numbered, quoted where Newick needs it",
+         "a b,1,0\nC_1,1,0\nC_1,0,1\nD,0,1\n", "(('a b','C_1'),('C_1_2',D));",
+         "Warning: taxa 2 and 3 have the same name in m.txt.tre\n"
+         "Warning: taxa 2 and 3 have the same name in m.txt.con.tre\n"
+         "Warning: taxon name changed for output: a b -> a_b\n"
+         "Warning: taxa 2 and 3 have the same name in m.txt.phy\n"},
+        {"NEXUS names: an empty one, and a tab and a line break that make two equal",
+         "#NEXUS\nbegin data; dimensions ntax=4 nchar=2; format symbols=\"01\";\n"
+         "matrix '' 10 S._alpinus 10 'tab\there' 01 'tab\nhere' 01; end;\n",
+         "((taxon_1,S._alpinus),('tab_here','tab_here_2'));",
+         "Warning: taxon 1 has no name; written as taxon_1\n"
+         "Warning: taxon name changed for output: tab\\x09here -> tab_here\n"
+         "Warning: taxon name changed for output: tab\\x0ahere -> tab_here\n"
+         "Warning: taxa 3 and 4 have the same name in m.txt.tre\n"
+         "Warning: taxa 3 and 4 have the same name in m.txt.con.tre\n"
+         "Warning: taxa 3 and 4 have the same name in m.txt.phy\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = runKelvoran({"m.txt", "-tree", "-phy"}, {{"m.txt", c.input}});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.files.at("m.txt.tre"), c.tree + "\r\n");
+        EXPECT_EQ(run.files.at("m.txt.con.tre"), c.tree + "\r\n");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 TEST(TreeSearchEndToEnd, FilesFollowTheOtherOutputs) {
     const RunResult run = runKelvoran({"m.txt", "-tree=heuristic", "-phy", "-replicates=4"}, {{"m.txt", kTwoPairs}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -105,7 +143,7 @@ TEST(TreeSearchEndToEnd, ExactSearchOfMoreThan24TaxaEndsBeforeAnyWork) {
 }
 
 TEST(TreeSearchEndToEnd, BadSearchNumbersAreUnsupportedOptions) {
-    // A number option refused says what it takes; other refusals do not.
+    // A number option refused says what it takes; other refusals name the option meant.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"-replicates=0", "-replicates takes 1 to 1000000\n"},
         {"-replicates=1000001", "-replicates takes 1 to 1000000\n"},
@@ -115,8 +153,8 @@ TEST(TreeSearchEndToEnd, BadSearchNumbersAreUnsupportedOptions) {
         {"-maxtrees=x", "-maxtrees takes 1 to 100000\n"},
         {"-seed=18446744073709551616", "-seed takes 0 to 18446744073709551615\n"},
         {"-ratchet=100001", "-ratchet takes 0 to 100000\n"},
-        {"-seed=", ""},
-        {"-tree=fast", ""},
+        {"-seed=", "Did you mean -seed=N? (kelvoran --help lists every option)\n"},
+        {"-tree=fast", "Did you mean -tree[=exact|heuristic]? (kelvoran --help lists every option)\n"},
     };
     for (const auto& [option, range] : cases) {
         const RunResult run = runKelvoran({"m.txt", option}, {{"m.txt", kTwoPairs}});

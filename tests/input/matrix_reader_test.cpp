@@ -550,10 +550,12 @@ TEST(MatrixReader, DecodingErrorComesBeforeTheFieldCountError) {
 
 TEST(MatrixReader, InputThatCannotBeOpened) {
     TemporaryFolder folder;
-    for (const std::string& path : {folder.path(), folder.file("missing.txt")}) {
+    const std::pair<std::string, std::string> cases[] = {{folder.path(), "Is a directory"},
+                                                         {folder.file("missing.txt"), "No such file or directory"}};
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         MatrixReading reading(MatrixReading::AtPath{path});
-        expectFailure(reading, -3, "Cannot open input file: " + path + "\n");
+        expectFailure(reading, -3, "Cannot open input file: " + path + "\nReason: " + reason + "\n");
         EXPECT_EQ(reading.out(), "");
     }
 }

@@ -39,7 +39,7 @@ void expectFailure(const NexusReading& reading, int code, const std::string& err
 std::string missingWarning(int gaps, int polymorphic, int uncertain, int missing) {
     return "Warning: " + std::to_string(gaps + polymorphic + uncertain + missing) + " cells read as missing: " +
            std::to_string(gaps) + " gaps, " + std::to_string(polymorphic) + " polymorphic, " +
-           std::to_string(uncertain) + " uncertain\n";
+           std::to_string(uncertain) + " uncertain, " + std::to_string(missing) + " others\n";
 }
 
 const std::string kOrderedWarning =

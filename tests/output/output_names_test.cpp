@@ -19,10 +19,11 @@ struct Named {
 };
 
 // The names a file of that style writes, without their padding.
-Named written(NameStyle style, const std::vector<std::string>& names, bool nexusNames = false) {
+Named written(NameStyle style, const std::vector<std::string>& names, bool nexusNames = false,
+             const std::vector<bool>& quoted = {}) {
     std::ostringstream warnings;
     Named result;
-    for (std::string& name : namesForFile(style, RowNames{names, nexusNames}, "m.out", warnings)) {
+    for (std::string& name : namesForFile(style, RowNames{names, nexusNames, &quoted}, "m.out", warnings)) {
         result.names.push_back(unpaddedName(name));
     }
     result.warnings = warnings.str();
@@ -62,6 +63,102 @@ TEST(NameRules, EachStyleReplacesItsOwnCharacters) {
         EXPECT_EQ(written(NameStyle::Nexus, one).warnings, unquoted == c.name ? "" : changed(c.name, unquoted));
         EXPECT_EQ(written(NameStyle::StrictNexus, one).warnings, c.strict == c.name ? "" : changed(c.name, c.strict));
     }
+}
+
+TEST(NameRules, TreeFilesQuoteATextFilesNamesWhereNewickNeedsIt) {
+    struct Case {
+        std::string name, written, warnings;
+    };
+    const std::vector<Case> cases = {
+        {"Homo", "Homo", ""},
+        {"Homo sapiens", "'Homo sapiens'", ""},
+        // A reader would take a bare "_" for a blank.
+        {"Homo_sapiens", "'Homo_sapiens'", ""},
+        {"O'Brien", "'O''Brien'", ""},
+        {"a(b)", "'a(b)'", ""},
+        {"x[1]", "'x[1]'", ""},
+        {"a:b;c,d", "'a:b;c,d'", ""},
+        {"A-1.2/x", "A-1.2/x", ""},
+        {"\xc3\x84rger", "\xc3\x84rger", ""},
+        // A control character would break the tree's line: replaced, then
+        // the underscore quoted. DEL is one too.
+        {"tab\there", "'tab_here'", changed("tab\\x09here", "tab_here")},
+        {"del\x7f", "'del_'", changed("del\\x7f", "del_")},
+        {"line\r\nbreak", "'line__break'", changed("line\\x0d\\x0abreak", "line__break")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printable(c.name));
+        const Named result = written(NameStyle::Newick, {c.name});
+        EXPECT_EQ(result.names[0], c.written);
+        EXPECT_EQ(result.warnings, c.warnings);
+    }
+}
+
+// A NEXUS file's names as NEXUS and Newick readers read them back from our
+// NEXUS and tree files: the "_" of an unquoted name is a blank, that of a
+// quoted name an underscore.
+TEST(NameRules, NexusAndTreeFilesGiveANexusNameBackAsTheInputMeantIt) {
+    struct Case {
+        std::string name;
+        bool quoted;
+        std::string nexusAndTree, phylip;
+    };
+    const std::vector<Case> cases = {
+        {"S._alpinus", false, "S._alpinus", "S._alpinus"},
+        {"S. alpinus", true, "S._alpinus", "S._alpinus"},
+        {"S_alpinus", true, "'S_alpinus'", "S_alpinus"},
+        {"O'Brien", true, "'O''Brien'", "O_Brien"},
+        {"Gorilla gorilla-x", true, "'Gorilla gorilla-x'", "Gorilla_gorilla-x"},
+        {"a-b_c", false, "'a-b c'", "a-b_c"},
+        {"x,y (z)", true, "'x,y (z)'", "x_y__z_"},
+        {"M\xc3\xbcller", true, "M\xc3\xbcller", "M\xc3\xbcller"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const NameStyle style : {NameStyle::Nexus, NameStyle::Newick}) {
+            const Named result = written(style, {c.name}, true, {c.quoted});
+            EXPECT_EQ(result.names[0], c.nexusAndTree);
+            EXPECT_EQ(result.warnings, "");
+        }
+        EXPECT_EQ(written(NameStyle::Phylip, {c.name}, true, {c.quoted}).names[0], c.phylip);
+    }
+    // Only a control character is replaced, and reported.
+    const Named control = written(NameStyle::Newick, {"tab\there"}, true, {true});
+    EXPECT_EQ(control.names[0], "'tab_here'");
+    EXPECT_EQ(control.warnings, changed("tab\\x09here", "tab_here"));
+}
+
+TEST(NameRules, NexusNamesAreEqualWhenTheirReadersReadThemAlike) {
+    const std::string dup12 = "Warning: taxa 1 and 2 have the same name in m.out\n";
+    for (const NameStyle style : {NameStyle::Nexus, NameStyle::Newick}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        // "a_b" unquoted and 'a b' are one name; the number is written as a blank would be.
+        Named result = written(style, {"a_b", "a b"}, true, {false, true});
+        EXPECT_EQ(result.names, (std::vector<std::string>{"a_b", "a_b_2"}));
+        EXPECT_EQ(result.warnings, dup12);
+        // 'a_b' and 'a b' are two.
+        result = written(style, {"a_b", "a b"}, true, {true, true});
+        EXPECT_EQ(result.names, (std::vector<std::string>{"'a_b'", "a_b"}));
+        EXPECT_EQ(result.warnings, "");
+        result = written(style, {"Alpha", "ALPHA", "a(b", "a(b", ""}, true, {false, false, true, true, true});
+        EXPECT_EQ(result.names, (std::vector<std::string>{"Alpha", "ALPHA_2", "'a(b'", "'a(b_2'", "taxon_5"}));
+        EXPECT_EQ(result.warnings, "Warning: taxon 5 has no name; written as taxon_5\n" + dup12 +
+                                       "Warning: taxa 3 and 4 have the same name in m.out\n");
+    }
+}
+
+TEST(NameRules, ANameIsNeverCutInsideAUtf8Character) {
+    const std::string umlaut = "\xc3\xbc";  // two bytes
+    const std::string name = std::string(74, 'a') + umlaut + "x";
+    for (const NameStyle style : {NameStyle::Phylip, NameStyle::CommaFile, NameStyle::Newick}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        EXPECT_EQ(written(style, {name}).names[0], std::string(74, 'a'));
+    }
+    // The room for a number is made at a whole character too.
+    const std::string stem = std::string(72, 'b') + umlaut + "y";
+    EXPECT_EQ(written(NameStyle::Phylip, {stem + "1", stem + "2"}).names[1], std::string(72, 'b') + "_2");
+    EXPECT_EQ(cutName("ab" + umlaut, 3), "ab");
+    EXPECT_EQ(cutName("ab" + umlaut, 4), "ab" + umlaut);
 }
 
 TEST(NameRules, PaddingAndQuotesAsTheFilesLayThemOut) {

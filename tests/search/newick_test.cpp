@@ -1,5 +1,6 @@
-// Newick text of trees: quoting, child order, the smallest trees, and a read
-// back with our own reader.
+// Newick text of trees: labels as given, child order, the smallest trees,
+// and a read back with our own reader. (How names are quoted for a tree file
+// is an output rule: tests/output/output_names_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,26 +14,6 @@ namespace {
 
 using namespace test_support;
 
-TEST(Newick, QuotesNamesThatWouldBreakOrChange) {
-    const std::pair<std::string, std::string> rows[] = {
-        {"Homo", "Homo"},
-        {"Homo sapiens", "'Homo sapiens'"},
-        {"Homo_sapiens", "'Homo_sapiens'"},
-        {"O'Brien", "'O''Brien'"},
-        {"", "''"},
-        {"a(b)", "'a(b)'"},
-        {"x[1]", "'x[1]'"},
-        {"a:b", "'a:b'"},
-        {"a;b", "'a;b'"},
-        {"a,b", "'a,b'"},
-        {"tab\there", "'tab\there'"},
-        {"bell\x07", "'bell\x07'"},
-        {"A-1.2/x", "A-1.2/x"},
-        {"Ärger", "Ärger"},
-    };
-    for (const auto& [name, written] : rows) EXPECT_EQ(newickName(name), written) << name;
-}
-
 TEST(Newick, WritesChildrenInTheOrderOfTheirSmallestTaxon) {
     const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
     // Nodes numbered against the order the text must have.
@@ -40,7 +21,7 @@ TEST(Newick, WritesChildrenInTheOrderOfTheirSmallestTaxon) {
     EXPECT_EQ(toNewick(tree, names), "((a,e),((b,f),d),c);");
     const auto consensus = Tree::fromClusters(6, {{5, 3}, {4, 1, 2, 5, 3}}).value();
     EXPECT_EQ(toNewick(consensus, names), "(a,(b,c,(d,f),e));");
-    EXPECT_EQ(toNewick(Tree::star(3), {"x y", "b", "c"}), "('x y',b,c);");
+    EXPECT_EQ(toNewick(Tree::star(3), {"'x y'", "b", "c"}), "('x y',b,c);");
     EXPECT_EQ(toNewick(Tree::star(1), {"only"}), "only;");
     EXPECT_EQ(toNewick(Tree(), {}), ";");
     EXPECT_EQ(toNewick(Tree::star(2), {"a"}), "(a,2);");
@@ -48,18 +29,27 @@ TEST(Newick, WritesChildrenInTheOrderOfTheirSmallestTaxon) {
 
 TEST(Newick, ReadsBackAsTheSameClusters) {
     std::mt19937_64 random(31);
-    const std::vector<std::string> pool = {"plain", "with blank", "under_score", "it's", "(paren)", "", "semi;colon", "x"};
+    // Each label as a tree file writes it, and the name a reader reads from it.
+    const std::vector<std::pair<std::string, std::string>> pool = {
+        {"plain", "plain"}, {"'with blank", "with blank"}, {"under_score", "under score"}, {"'it''s", "it's"},
+        {"'(paren)", "(paren)"}, {"'", ""}, {"'semi;colon", "semi;colon"}, {"x", "x"}};
     for (int index = 0; index < 40; ++index) {
         const int taxa = 1 + drawBelow(random, 14);
+        std::vector<std::string> labels;
         std::vector<std::string> names;
-        for (int t = 0; t < taxa; ++t) names.push_back(pool[static_cast<std::size_t>(t) % pool.size()] + std::to_string(t));
+        for (int t = 0; t < taxa; ++t) {
+            const auto& [label, name] = pool[static_cast<std::size_t>(t) % pool.size()];
+            const bool quoted = label.front() == '\'';
+            labels.push_back(label + std::to_string(t) + (quoted ? "'" : ""));
+            names.push_back(name + std::to_string(t));
+        }
         Tree tree = Tree::fromParents(taxa, randomJoinTree(taxa, random)).value();
         if (index % 2 == 1) {
             auto clusters = tree.clusters();
             std::erase_if(clusters, [&](const auto&) { return drawBelow(random, 3) == 0; });
             tree = Tree::fromClusters(taxa, clusters).value();
         }
-        const std::string text = toNewick(tree, names);
+        const std::string text = toNewick(tree, labels);
         const auto read = readNewick(text);
         ASSERT_TRUE(read.has_value()) << text;
         const auto clusters = clustersOf(*read, names);
