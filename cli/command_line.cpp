@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/resampling_limits.h"
+
 namespace kelvoran {
 namespace {
 
@@ -52,6 +54,29 @@ bool readNumber(std::string_view text, Number& value, bool zeroAllowed = false) 
     if (read == 0 && !zeroAllowed) return false;
     value = read;
     return true;
+}
+
+// A whole number from lowest to highest.
+template <int lowest, int highest>
+bool readBounded(std::string_view text, int& value) {
+    int read = 0;
+    if (!readNumber(text, read, true) || read < lowest || read > highest) return false;
+    value = read;
+    return true;
+}
+
+// The range of a number option, told after "Unsupported option: ..." when
+// its value is out of it.
+std::optional<std::string> rangeOf(std::string_view name) {
+    static const std::array<std::pair<std::string_view, int>, 4> kHighest = {{
+        {"-bootstrap", kMaxResampledReplicates},
+        {"-jackknife", kMaxResampledReplicates},
+        {"-resample-searches", kMaxResampleSearches},
+        {"-threads", kMaxThreads},
+    }};
+    for (const auto& [option, highest] : kHighest)
+        if (option == name) return std::string(name) + " takes 1 to " + std::to_string(highest);
+    return std::nullopt;
 }
 
 bool setTree(ConvertOptions& o, std::string_view how) {
@@ -127,6 +152,19 @@ const std::vector<CommandLineOption> kOptions = {
      [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.maxTrees); }},
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
      [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, true); }},
+    {"-bootstrap", Value::Required, "N", false,
+     "support of the groups from N bootstrap resamplings of the characters (with -tree)",
+     [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxResampledReplicates>(n, o.bootstrap); }},
+    {"-jackknife", Value::Required, "N", false,
+     "support of the groups from N jackknife resamplings (each character left out with probability e^-1)",
+     [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxResampledReplicates>(n, o.jackknife); }},
+    {"-resample-searches", Value::Required, "R", false,
+     "random-addition searches per resampled matrix above 16 taxa (default 2)",
+     [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxResampleSearches>(n, o.resampleSearches); }},
+    {"-threads", Value::Required, "N", false, "threads of the search and resampling (default: the cores usable)",
+     [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxThreads>(n, o.threads); }},
+    {"-svg", Value::None, "", false, "draw the strict consensus as <input>.svg (with -tree)",
+     setFlag<&ConvertOptions::svg>},
 };
 
 // The option an argument names and its value; none when it names none.
@@ -175,7 +213,11 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
         const std::string_view argument = arguments[i];
         const auto matched = match(argument);
         if (!matched || !matched->first->apply(o, matched->second)) {
-            return Status{exit_code::kUnsupportedOption, "Unsupported option: " + std::string(argument)};
+            std::string message = "Unsupported option: " + std::string(argument);
+            if (matched) {
+                if (const auto range = rangeOf(matched->first->name)) message += "\n" + *range;
+            }
+            return Status{exit_code::kUnsupportedOption, message};
         }
     }
     Status status = checkOptions(o, report);

@@ -67,6 +67,14 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
                                                 built.characterWeights ? &*built.characterWeights : nullptr, taxonNames},
                                 o, report, run.summary);
     }
+    if (treeFiles) {
+        // The search's files are known once it is done: they must fit beside
+        // the statement files checked before.
+        std::vector<PlannedFile> planned;
+        for (const PlannedTreeFile& file : treeFilesOf(basePath, *treeFiles))
+            planned.push_back(PlannedFile{file.path, file.text.size()});
+        ensureRoomFor(planned);
+    }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
         report.err() << "Warning: CSV output is not written with -mus" << std::endl;
     }

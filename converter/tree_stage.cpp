@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include "core/failure.h"
+#include "converter/support_stage.h"
+#include "converter/worker_threads.h"
 #include "search/newick.h"
 #include "search/search.h"
 #include "statements/statement_walk.h"
@@ -109,6 +111,7 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
     settings.replicates = options.replicates;
     settings.maxTrees = options.maxTrees;
     settings.seed = options.seed;
+    settings.threads = threadsFor(options.threads);
     settings.cancel = options.cancel;
     SearchProgress progress(report);
     settings.progress = [&](double done) { progress.show(done); };
@@ -122,18 +125,19 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
     const bool fractional = options.fractionalWeights && search.characterWeights != nullptr;
     char fit[32];
     std::snprintf(fit, sizeof fit, "%.4f", result.fit());
-    out << "Best score: " << weightText(result.score, fractional) << " of " << weightText(result.total, fractional)
-        << " (fit " << fit << ")" << std::endl;
-    if (result.exact) {
-        out << "Optimal trees: " << formatCount(result.optimalTreeCount) << std::endl;
-    } else {
-        out << "Best trees found: " << result.treesFound << std::endl;
-    }
+    const std::string score = weightText(result.score, fractional) + " of " + weightText(result.total, fractional);
+    out << "Best score: " << score << " (fit " << fit << ")" << std::endl;
+    const std::string trees = result.exact ? formatCount(result.optimalTreeCount) : std::to_string(result.treesFound);
+    out << (result.exact ? "Optimal trees: " : "Best trees found: ") << trees << std::endl;
     out << "Strict consensus: " << informativeClusters(result.consensus) << " clusters" << std::endl;
 
     TreeFiles files;
     for (const Tree& tree : result.trees) files.trees.push_back(toNewick(tree, search.names));
     files.consensus = toNewick(result.consensus, search.names);
+    addSupportAndPicture(search, options, report, result,
+                         "Strict consensus of " + trees + (trees == "1" ? " tree" : " trees") + ", score " + score +
+                             ", fit " + fit,
+                         files, summary);
 
     // Per source character: its statements and the weight the consensus holds.
     std::vector<CharacterFit> byCharacter;

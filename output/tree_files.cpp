@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "output/output_file.h"
+#include "output/support_files.h"
 
 namespace kelvoran {
 namespace {
@@ -20,6 +21,24 @@ void writeWhole(const std::string& path, const std::string& text, Report& report
 }
 
 }  // namespace
+
+std::vector<PlannedTreeFile> treeFilesOf(const std::string& basePath, const TreeFiles& files) {
+    std::string trees;
+    for (const std::string& tree : files.trees) {
+        trees += tree;
+        trees += "\r\n";
+    }
+    std::vector<PlannedTreeFile> planned = {{basePath + kTreesSuffix, std::move(trees)},
+                                            {basePath + kConsensusSuffix, files.consensus + "\r\n"},
+                                            {basePath + kFitSuffix, fitTable(files.fit)}};
+    if (files.resampled) {
+        planned.push_back({basePath + kSupportTreeSuffix, files.supportTree});
+        planned.push_back({basePath + kMajorityTreeSuffix, files.majorityTree});
+        planned.push_back({basePath + kSupportTableSuffix, files.supportTable});
+    }
+    if (!files.picture.empty()) planned.push_back({basePath + kPictureSuffix, files.picture});
+    return planned;
+}
 
 std::string fitTable(const std::vector<CharacterFit>& fit) {
     std::string text = "character,statements,total,held,fit\r\n";
@@ -44,16 +63,11 @@ std::string fitTable(const std::vector<CharacterFit>& fit) {
 
 std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeFiles& files, Report& report,
                                         const std::atomic<bool>* cancel) {
-    std::string trees;
-    for (const std::string& tree : files.trees) {
-        trees += tree;
-        trees += "\r\n";
+    std::vector<std::string> paths;
+    for (const PlannedTreeFile& file : treeFilesOf(basePath, files)) {
+        writeWhole(file.path, file.text, report, cancel);
+        paths.push_back(file.path);
     }
-    const std::vector<std::string> paths = {basePath + kTreesSuffix, basePath + kConsensusSuffix,
-                                            basePath + kFitSuffix};
-    writeWhole(paths[0], trees, report, cancel);
-    writeWhole(paths[1], files.consensus + "\r\n", report, cancel);
-    writeWhole(paths[2], fitTable(files.fit), report, cancel);
     return paths;
 }
 

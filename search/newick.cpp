@@ -27,7 +27,10 @@ std::string newickName(const std::string& name) {
     return quoted + "'";
 }
 
-std::string toNewick(const Tree& tree, const std::vector<std::string>& names) {
+std::string toNewick(const Tree& tree, const std::vector<std::string>& names) { return toNewick(tree, names, {}); }
+
+std::string toNewick(const Tree& tree, const std::vector<std::string>& names,
+                     const std::vector<std::string>& nodeLabels) {
     std::string text;
     if (tree.root() == -1) return ";";
     // Iterative, so that a deep caterpillar cannot exhaust the stack.
@@ -48,6 +51,7 @@ std::string toNewick(const Tree& tree, const std::vector<std::string>& names) {
         const auto kids = tree.children(node);
         if (top.nextChild == kids.size()) {
             text += ')';
+            if (static_cast<std::size_t>(node) < nodeLabels.size()) text += nodeLabels[static_cast<std::size_t>(node)];
             stack.pop_back();
             continue;
         }

@@ -15,6 +15,11 @@ namespace kelvoran {
 // names[t] is taxon t's name; a taxon without one is written as its number from 1.
 std::string toNewick(const Tree& tree, const std::vector<std::string>& names);
 
+// The same with nodeLabels[node] written after the closing parenthesis of
+// each internal node (a support value, unquoted); empty labels are left out.
+std::string toNewick(const Tree& tree, const std::vector<std::string>& names,
+                     const std::vector<std::string>& nodeLabels);
+
 // The name as Newick has to write it.
 std::string newickName(const std::string& name);
 

@@ -1,0 +1,207 @@
+#include "converter/resampling.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+
+#include "converter/worker_threads.h"
+#include "core/failure.h"
+#include "core/resampling_limits.h"
+#include "search/search.h"
+#include "statements/statement_walk.h"
+
+namespace kelvoran {
+namespace {
+
+// splitmix64: spreads nearby seeds and replicate numbers over unrelated
+// streams.
+std::uint64_t mix(std::uint64_t value) {
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
+// The stream of one replicate: a function of the seed and its number alone.
+struct ReplicateStream {
+    std::uint64_t state;
+    ReplicateStream(std::uint64_t seed, std::uint64_t replicate) : state(mix(seed) ^ mix(~replicate)) {}
+    std::uint64_t next() { return mix(state++); }
+    // Uniform in [0, bound), without the bias of a plain remainder.
+    std::uint64_t below(std::uint64_t bound) {
+        const std::uint64_t limit = ~std::uint64_t{0} - (~std::uint64_t{0} % bound);
+        std::uint64_t value;
+        do value = next();
+        while (value >= limit);
+        return value % bound;
+    }
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+};
+
+// The resampling unit of each layout's column: its source character, taken
+// whole (an ordered character's recoded columns together), numbered densely.
+struct Units {
+    std::vector<std::int32_t> ofColumn;  // per column of the matrix converted
+    std::size_t count = 0;
+};
+
+Units unitsOf(const StatementInput& input) {
+    Units units;
+    const auto columns = static_cast<std::size_t>(input.matrix.characterCount);
+    units.ofColumn.resize(columns);
+    std::vector<std::int32_t> unitOfSource;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const auto source = static_cast<std::size_t>(
+            input.sourceCharacterOfColumn != nullptr ? (*input.sourceCharacterOfColumn)[c] : static_cast<std::int32_t>(c));
+        if (unitOfSource.size() <= source) unitOfSource.resize(source + 1, -1);
+        if (unitOfSource[source] < 0) unitOfSource[source] = static_cast<std::int32_t>(units.count++);
+        units.ofColumn[c] = unitOfSource[source];
+    }
+    return units;
+}
+
+// What one worker reuses from replicate to replicate.
+struct Worker {
+    StatementWalk walk;
+    std::vector<WeightedStatement> statements;
+    GroupTally tally;
+};
+
+// The statements of one resampled matrix: each drawn character's statements
+// with its weight times the times it was drawn.
+void resampledStatements(const TreeSearchInput& search, const Units& units, const std::vector<std::uint32_t>& drawn,
+                         Worker& worker) {
+    worker.statements.clear();
+    for (const CharacterLayout& layout : search.columns.plan.characters) {
+        const auto column = static_cast<std::size_t>(layout.character);
+        const std::uint32_t times = drawn[static_cast<std::size_t>(units.ofColumn[column])];
+        if (times == 0) continue;
+        const double weight =
+            times * (search.characterWeights != nullptr ? static_cast<double>((*search.characterWeights)[column]) : 1.0);
+        std::int64_t statementColumn = layout.firstColumn;
+        worker.walk.forEach(layout, [&](const Statement& s) {
+            if (search.kept == nullptr || search.kept->selected(statementColumn))
+                worker.statements.push_back(WeightedStatement{s.first, s.second, s.third, weight});
+            ++statementColumn;
+        });
+    }
+}
+
+// The strict consensus of one replicate's best trees: exact for small
+// matrices, else the best of `searches` random-addition searches.
+Tree replicateConsensus(int taxonCount, std::vector<WeightedStatement>& statements, const ConvertOptions& options,
+                        std::uint64_t replicate) {
+    SearchSettings settings;
+    const bool exact = taxonCount <= kLargestExactReplicate;
+    settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
+    settings.replicates = options.resampleSearches;
+    settings.maxTrees = exact ? 0 : options.maxTrees;
+    settings.seed = mix(options.seed ^ mix(replicate));
+    settings.threads = 1;
+    settings.cancel = options.cancel;
+    auto outcome = searchTrees(taxonCount, std::move(statements), settings);
+    statements = {};
+    if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
+    return std::get<SearchResult>(std::move(outcome)).consensus;
+}
+
+// A progress line on a terminal, erased when done.
+class ResamplingProgress {
+public:
+    explicit ResamplingProgress(Report& report) : report_(report), shown_(report.errIsTerminal()) {}
+    ~ResamplingProgress() { erase(); }
+    void show(std::size_t done, std::size_t total) {
+        if (!shown_ || total == 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        char line[64];
+        std::snprintf(line, sizeof line, "\rResampling: %zu of %zu ", done, total);
+        report_.err() << line << std::flush;
+        drawn_ = true;
+    }
+    void erase() {
+        if (drawn_) report_.err() << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+
+private:
+    Report& report_;
+    bool shown_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// The whole tally on process 0, from every process's share.
+GroupTally gathered(GroupTally mine, ReplicateDistributor& distributor) {
+    const std::vector<std::string> shares = distributor.gather(mine.encode());
+    if (distributor.rank() != 0) return mine;
+    GroupTally all(mine.taxonCount());
+    for (const std::string& share : shares) {
+        if (!all.mergeEncoded(share)) fail(exit_code::kRunError, "Error: a process sent replicates that cannot be read");
+    }
+    return all;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> drawMultiplicities(std::size_t units, bool bootstrap, std::uint64_t seed,
+                                              std::uint64_t replicate) {
+    ReplicateStream stream(seed, replicate);
+    std::vector<std::uint32_t> drawn(units, 0);
+    if (bootstrap) {
+        for (std::size_t d = 0; d < units; ++d) ++drawn[stream.below(units)];
+    } else {
+        const double deleted = std::exp(-1.0);
+        for (auto& times : drawn) times = stream.unit() < deleted ? 0 : 1;
+    }
+    return drawn;
+}
+
+GroupTally resampleGroups(const TreeSearchInput& search, const ConvertOptions& options, Report& report) {
+    const bool bootstrap = options.bootstrap > 0;
+    const auto replicates = static_cast<std::size_t>(bootstrap ? options.bootstrap : options.jackknife);
+    report.out() << "Resampling (" << (bootstrap ? "bootstrap" : "jackknife") << ", " << replicates
+                 << " replicates)..." << std::endl;
+    const int taxonCount = search.input.matrix.taxonCount();
+    const Units units = unitsOf(search.input);
+    const int rank = options.distributor != nullptr ? options.distributor->rank() : 0;
+    const int processes = options.distributor != nullptr ? options.distributor->processes() : 1;
+    // This process's share: every processes-th replicate from its rank on.
+    const std::size_t share = replicates > static_cast<std::size_t>(rank)
+                                  ? (replicates - static_cast<std::size_t>(rank) + processes - 1) / processes
+                                  : 0;
+    const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threadsFor(options.threads)),
+                                                               std::max<std::size_t>(share, 1)));
+    std::vector<std::optional<Worker>> workers(static_cast<std::size_t>(threads));
+    for (auto& worker : workers)
+        worker.emplace(Worker{StatementWalk(search.input.matrix, search.columns.plan), {}, GroupTally(taxonCount)});
+
+    ResamplingProgress progress(report);
+    std::atomic<std::size_t> done{0};
+    runOnWorkers(
+        share, threads,
+        [&](int w, std::size_t item) {
+            const std::uint64_t replicate = item * static_cast<std::size_t>(processes) + static_cast<std::size_t>(rank);
+            Worker& worker = *workers[static_cast<std::size_t>(w)];
+            resampledStatements(search, units, drawMultiplicities(units.count, bootstrap, options.seed, replicate),
+                                worker);
+            const Tree consensus = replicateConsensus(taxonCount, worker.statements, options, replicate);
+            throwIfCancelled(options.cancel);
+            worker.tally.add(consensus);
+            done.fetch_add(1, std::memory_order_relaxed);
+        },
+        [&] { progress.show(done.load(std::memory_order_relaxed) * static_cast<std::size_t>(processes), replicates); },
+        [&] { return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed); });
+    progress.erase();
+    throwIfCancelled(options.cancel);
+
+    GroupTally tally(taxonCount);
+    for (auto& worker : workers) tally.merge(worker->tally);
+    if (options.distributor != nullptr) return gathered(std::move(tally), *options.distributor);
+    return tally;
+}
+
+}  // namespace kelvoran
