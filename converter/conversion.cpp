@@ -37,8 +37,9 @@ void ensureRoomForFiles(const std::string& basePath, const std::vector<OutputFor
 // basePath: the output files' names without suffix.
 // treeNames: the taxon names as read, for the trees (the second run of
 // ordered input holds them as the recoded file writes them).
+// characters: the source characters converted (0: one per column of input).
 void convertStatements(Run& run, const std::string& basePath, const StatementInput& input, bool exactSources = true,
-                       const std::vector<std::string>* treeNames = nullptr) {
+                       const std::vector<std::string>* treeNames = nullptr, std::size_t characters = 0) {
     const ConvertOptions& o = run.options;
     Report& report = run.report;
     const Matrix& m = input.matrix;
@@ -64,7 +65,8 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
     if (o.tree != TreeSearch::Off) {
         const std::vector<std::string>& taxonNames = treeNames != nullptr ? *treeNames : m.names;
         treeFiles = searchTrees(TreeSearchInput{input, built.columns, built.reduction.keepsAll() ? nullptr : &built.reduction.kept,
-                                                built.characterWeights ? &*built.characterWeights : nullptr, taxonNames},
+                                                built.characterWeights ? &*built.characterWeights : nullptr, taxonNames,
+                                                characters},
                                 o, report, run.summary);
     }
     if (treeFiles) {
@@ -138,6 +140,7 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
 
     const std::size_t orderedCharacters =
         numbering.columns() != nullptr ? numbering.sourceCount : static_cast<std::size_t>(ordered.characterCount);
+    const auto convertedCharacters = static_cast<std::size_t>(ordered.characterCount);
     std::vector<std::string> namesAsRead = std::move(ordered.names);
     ordered = Matrix();  // the second run needs only the recoded matrix
 
@@ -145,7 +148,7 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
     out << "Source matrix dimensions: characters: " << recoded.binary.characterCount
         << ", taxa: " << recoded.binary.taxonCount() << std::endl;
     convertStatements(run, binPath, StatementInput{recoded.binary, true, &recoded.sourceCharacterOfColumn, orderedCharacters},
-                      false, &namesAsRead);
+                      false, &namesAsRead, convertedCharacters);
     out << "Done." << std::endl;
 }
 
@@ -164,7 +167,7 @@ Status convert(const ConvertOptions& options, Report& report, ConversionSummary*
             const MixedColumns mixed = mixColumns(m, prepared.ordered, prepared.numbering);
             StatementInput input{mixed.matrix, false, &mixed.columnSource, mixed.sourceCount};
             input.binaryColumns = &mixed.binaryColumns;
-            convertStatements(run, basePath, input);
+            convertStatements(run, basePath, input, true, nullptr, static_cast<std::size_t>(m.characterCount));
         } else {
             convertStatements(run, basePath,
                               StatementInput{m, prepared.kind == InputType::Binary, prepared.numbering.columns(),

@@ -1,6 +1,7 @@
 #include "converter/resampling.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -47,7 +48,7 @@ struct Units {
     std::size_t count = 0;
 };
 
-Units unitsOf(const StatementInput& input) {
+Units unitsOf(const StatementInput& input, std::size_t characters) {
     Units units;
     const auto columns = static_cast<std::size_t>(input.matrix.characterCount);
     units.ofColumn.resize(columns);
@@ -59,6 +60,8 @@ Units unitsOf(const StatementInput& input) {
         if (unitOfSource[source] < 0) unitOfSource[source] = static_cast<std::int32_t>(units.count++);
         units.ofColumn[c] = unitOfSource[source];
     }
+    // Characters without columns are drawn too (and give nothing).
+    units.count = std::max(units.count, characters);
     return units;
 }
 
@@ -166,7 +169,7 @@ GroupTally resampleGroups(const TreeSearchInput& search, const ConvertOptions& o
     report.out() << "Resampling (" << (bootstrap ? "bootstrap" : "jackknife") << ", " << replicates
                  << " replicates)..." << std::endl;
     const int taxonCount = search.input.matrix.taxonCount();
-    const Units units = unitsOf(search.input);
+    const Units units = unitsOf(search.input, search.characters);
     const int rank = options.distributor != nullptr ? options.distributor->rank() : 0;
     const int processes = options.distributor != nullptr ? options.distributor->processes() : 1;
     // This process's share: every processes-th replicate from its rank on.

@@ -18,6 +18,11 @@ struct TreeSearchInput {
     const ColumnSelection* kept;                      // null: every column
     const std::vector<float>* characterWeights;       // per column of the matrix converted; null: weight 1
     const std::vector<std::string>& names;            // taxon names as read
+    // The source characters converted (those -chars, -exclude and EXSET
+    // leave), which resampling draws from; 0: one per source character with
+    // columns. Ordered input passes its count, as a constant ordered
+    // character has no recoded column but is still a character to draw.
+    std::size_t characters = 0;
 };
 
 // Fails before any work when an exact search is asked for more taxa than it holds.
