@@ -172,6 +172,11 @@ const Keyword kKeywords[] = {
     {"replicates", "None", number<int, &ConvertOptions::replicates, 1>},
     {"max_trees", "None", number<int, &ConvertOptions::maxTrees, 1>},
     {"seed", "None", number<std::uint64_t, &ConvertOptions::seed, 0>},
+    {"bootstrap", "None", number<int, &ConvertOptions::bootstrap, 1>},
+    {"jackknife", "None", number<int, &ConvertOptions::jackknife, 1>},
+    {"resample_searches", "None", number<int, &ConvertOptions::resampleSearches, 1>},
+    {"threads", "None", number<int, &ConvertOptions::threads, 1>},
+    {"svg", "False", flag<&ConvertOptions::svg>},
 };
 
 ConvertOptions optionsOf(const char* function, py::handle path, const py::dict& keywords) {
@@ -282,6 +287,18 @@ py::dict convertFile(py::handle path, const py::dict& keywords) {
             result["tree"] = search;
         } else {
             result["tree"] = py::none();
+        }
+        // With resampling: (taxa numbered from 1, frequency, gc) per group.
+        if (options.bootstrap > 0 || options.jackknife > 0) {
+            py::list support;
+            for (const auto& group : summary.support) {
+                py::list taxa;
+                for (std::int32_t t : group.taxa) taxa.append(t + 1);
+                support.append(py::make_tuple(py::tuple(taxa), group.frequency, group.gc));
+            }
+            result["support"] = support;
+        } else {
+            result["support"] = py::none();
         }
     }
     return result;

@@ -28,10 +28,18 @@ Both functions take the program's options as keywords:
     replicates          -replicates=N (None: the program's default)
     max_trees           -maxtrees=N (None: the program's default)
     seed                -seed=N (None: the program's default)
+    bootstrap           -bootstrap=N: support from N bootstrap resamplings (with tree=...)
+    jackknife           -jackknife=N: support from N jackknife resamplings (with tree=...)
+    resample_searches   -resample-searches=R (None: the program's default, 2)
+    threads             -threads=N (None: the cores the process may use)
+    svg                 -svg: the strict consensus drawn as <input>.svg (with tree=...)
     strict              -strict: PHYLIP and NEXUS files for strict readers
 
 convert's result holds, with tree=..., the search's best score, total, fit,
-number of optimal trees (exact search), trees and consensus as Newick text.
+number of optimal trees (exact search), trees and consensus as Newick text;
+with bootstrap=... or jackknife=..., support lists every group seen in at
+least 5 % of the replicates as (taxa numbered from 1, frequency, gc), the
+rows of the .support.csv file.
 
 A failed run raises kelvoran.Error with the program's exit code and message.
 The interpreter's lock is released while a run works; Ctrl-C stops it (the
@@ -77,6 +85,8 @@ class Result:
     statement_columns: int  # of the last run (the recoded matrix's for ordered input)
     pooled_columns: object  # int, or None without pooling
     tree: object = None  # with tree=...: a TreeSearch, else None
+    # With resampling: [(taxa from 1, frequency %, gc %), ...] as .support.csv lists them, else None
+    support: object = None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -126,7 +136,8 @@ def convert(path, **options):
     return Result(exit_code=0, stdout=outcome["stdout"], stderr=outcome["stderr"], files=outcome["files"],
                   source_characters=outcome["source_characters"], taxa=outcome["taxa"],
                   statement_columns=outcome["statement_columns"], pooled_columns=outcome["pooled_columns"],
-                  tree=TreeSearch(**outcome["tree"]) if outcome["tree"] is not None else None)
+                  tree=TreeSearch(**outcome["tree"]) if outcome["tree"] is not None else None,
+                  support=outcome["support"])
 
 
 def statements(path, **options):
