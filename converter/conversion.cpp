@@ -28,6 +28,9 @@ std::vector<OutputFormat> filesToWrite(const ConvertOptions& o) {
     return files;
 }
 
+// Among processes sharing a run's replicates, process 0 alone writes the files.
+bool writesFiles(const ConvertOptions& o) { return o.distributor == nullptr || o.distributor->rank() == 0; }
+
 // Ends the run before any of the files when they would not fit on the disk.
 void ensureRoomForFiles(const std::string& basePath, const std::vector<OutputFormat>& files, const MatrixShape& shape) {
     ensureRoomFor(outputFileSizes(files, basePath, shape));
@@ -69,6 +72,7 @@ void convertStatements(Run& run, const std::string& basePath, const StatementInp
                                                 characters},
                                 o, report, run.summary);
     }
+    if (!writesFiles(o)) return;
     if (treeFiles) {
         // The search's files are known once it is done: they must fit beside
         // the statement files checked before.
@@ -134,9 +138,11 @@ void convertOrdered(Run& run, const std::string& basePath, Matrix ordered, const
     // The second run takes the names as read, so that each of its files
     // writes them by its own rule (a NEXUS file's names whole).
     recoded.binary.names = ordered.names;
-    BinaryMatrixRows binaryRows(recoded.binary);
-    recodedStage->writeRecoded(binPath, binaryRows, recoded.binary.names, recoded.binary.nexusNames, report);
-    run.summary.files.push_back(binPath);
+    if (writesFiles(o)) {
+        BinaryMatrixRows binaryRows(recoded.binary);
+        recodedStage->writeRecoded(binPath, binaryRows, recoded.binary.names, recoded.binary.nexusNames, report);
+        run.summary.files.push_back(binPath);
+    }
 
     const std::size_t orderedCharacters =
         numbering.columns() != nullptr ? numbering.sourceCount : static_cast<std::size_t>(ordered.characterCount);
