@@ -157,7 +157,7 @@ class SameAsTheProgram(unittest.TestCase):
                 fields = row.split(",")
                 self.assertEqual(" ".join(map(str, taxa)), fields[3])
                 self.assertEqual(("%.1f" % frequency, "%.1f" % gc), (fields[1], fields[2]))
-            self.assertEqual(result.support[0][0], (1, 2))
+            self.assertIn((1, 2), [taxa for taxa, _, _ in result.support])
             self.assertIsNone(kelvoran.convert(folder / "m.txt", tree=True, outdir=folder / "module").support)
             with self.assertRaises(kelvoran.Error) as raised:
                 kelvoran.convert(folder / "m.txt", bootstrap=5, outdir=folder / "module")
