@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "converter/triple_sums.h"
 #include "converter/worker_threads.h"
 #include "core/failure.h"
 #include "core/resampling_limits.h"
@@ -70,6 +71,7 @@ struct Worker {
     StatementWalk walk;
     std::vector<WeightedStatement> statements;
     GroupTally tally;
+    TripleSums sums;
 };
 
 // The statements of one resampled matrix: each drawn character's statements
@@ -85,11 +87,14 @@ void resampledStatements(const TreeSearchInput& search, const Units& units, cons
             times * (search.characterWeights != nullptr ? static_cast<double>((*search.characterWeights)[column]) : 1.0);
         std::int64_t statementColumn = layout.firstColumn;
         worker.walk.forEach(layout, [&](const Statement& s) {
-            if (search.kept == nullptr || search.kept->selected(statementColumn))
-                worker.statements.push_back(WeightedStatement{s.first, s.second, s.third, weight});
+            if (search.kept == nullptr || search.kept->selected(statementColumn)) {
+                if (worker.sums.held()) worker.sums.add(s.first, s.second, s.third, weight);
+                else worker.statements.push_back(WeightedStatement{s.first, s.second, s.third, weight});
+            }
             ++statementColumn;
         });
     }
+    if (worker.sums.held()) worker.sums.drain(worker.statements);
 }
 
 // The strict consensus of one replicate's best trees: exact for small
@@ -180,7 +185,8 @@ GroupTally resampleGroups(const TreeSearchInput& search, const ConvertOptions& o
                                                                std::max<std::size_t>(share, 1)));
     std::vector<std::optional<Worker>> workers(static_cast<std::size_t>(threads));
     for (auto& worker : workers)
-        worker.emplace(Worker{StatementWalk(search.input.matrix, search.columns.plan), {}, GroupTally(taxonCount)});
+        worker.emplace(Worker{StatementWalk(search.input.matrix, search.columns.plan), {}, GroupTally(taxonCount),
+                              TripleSums(taxonCount)});
 
     ResamplingProgress progress(report);
     std::atomic<std::size_t> done{0};
