@@ -34,13 +34,13 @@ def check(condition, message):
         sys.exit(1)
 
 
-def support_rows(folder):
+def support_rows(folder, names):
     """Group (frozenset of names as read) -> rounded percent, from the CSV."""
     with open(os.path.join(folder, "m.txt.support.csv"), newline="") as table:
         rows = list(csv.DictReader(table))
     groups = {}
     for row in rows:
-        taxa = frozenset(NAMES[int(t) - 1] for t in row["taxa"].split())
+        taxa = frozenset(names[int(t) - 1] for t in row["taxa"].split())
         groups[taxa] = int(float(row["frequency"]) + 0.5 + 1e-9)
     return groups
 
@@ -71,6 +71,33 @@ def ape_groups(path):
     return found
 
 
+def check_run(kelvoran, names, readers, render):
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "m.txt"), "w") as matrix:
+            for name, row in zip(names, MATRIX):
+                matrix.write("%s,%s\n" % (name, row))
+        run = subprocess.run([kelvoran, "m.txt", "-tree", "-bootstrap=200", "-svg"], cwd=folder,
+                             capture_output=True, text=True)
+        check(run.returncode == 0, run.stderr)
+        expected = support_rows(folder, names)
+        for reader, groups_of in readers:
+            for name in ("m.txt.support.tre", "m.txt.majority.tre"):
+                found = groups_of(os.path.join(folder, name))
+                check(len(found) > 0, "%s read no group from %s" % (reader, name))
+                for taxa, label in found.items():
+                    # Groups under 5 % are not listed; their label is below 5 too.
+                    check(expected.get(taxa, label if label < 5 else -1) == label,
+                          "%s: %s labels %s with %d, the table says %s" % (reader, name, sorted(taxa), label,
+                                                                           expected.get(taxa)))
+                if name == "m.txt.majority.tre":
+                    check(all(label > 50 for label in found.values()), "a majority group at or below 50 %")
+        if render:
+            png = os.path.join(folder, "m.png")
+            subprocess.run([render, os.path.join(folder, "m.txt.svg"), "-o", png], check=True)
+            with open(png, "rb") as picture:
+                check(picture.read(8) == b"\x89PNG\r\n\x1a\n", "rsvg-convert wrote no PNG")
+
+
 def main():
     kelvoran = os.path.abspath(sys.argv[1])
     readers = []
@@ -85,32 +112,16 @@ def main():
     if not readers and not render:
         print("neither DendroPy, ape nor rsvg-convert is installed: skipped")
         return 77
-    with tempfile.TemporaryDirectory() as folder:
-        with open(os.path.join(folder, "m.txt"), "w") as matrix:
-            for name, row in zip(NAMES, MATRIX):
-                matrix.write("%s,%s\n" % (name, row))
-        run = subprocess.run([kelvoran, "m.txt", "-tree", "-bootstrap=200", "-svg"], cwd=folder,
-                             capture_output=True, text=True)
-        check(run.returncode == 0, run.stderr)
-        expected = support_rows(folder)
-        for reader, groups_of in readers:
-            for name in ("m.txt.support.tre", "m.txt.majority.tre"):
-                found = groups_of(os.path.join(folder, name))
-                check(len(found) > 0, "%s read no group from %s" % (reader, name))
-                for taxa, label in found.items():
-                    # Groups under 5 % are not listed; their label is below 5 too.
-                    check(expected.get(taxa, label if label < 5 else -1) == label,
-                          "%s: %s labels %s with %d, the table says %s" % (reader, name, sorted(taxa), label,
-                                                                           expected.get(taxa)))
-                if name == "m.txt.majority.tre":
-                    check(all(label > 50 for label in found.values()), "a majority group at or below 50 %")
-            print("%s reads the support labels" % reader)
-        if render:
-            png = os.path.join(folder, "m.png")
-            subprocess.run([render, os.path.join(folder, "m.txt.svg"), "-o", png], check=True)
-            with open(png, "rb") as picture:
-                check(picture.read(8) == b"\x89PNG\r\n\x1a\n", "rsvg-convert wrote no PNG")
-            print("rsvg-convert renders the picture")
+    # ape does not undo a quote written twice inside a quoted label
+    # ('O''Brien'): names with a quote are read back by DendroPy alone.
+    quote = NAMES.index("O'Brien's ape")
+    without_quote = NAMES[:quote] + ["Hylobates"] + NAMES[quote + 1:]
+    check_run(kelvoran, without_quote, readers, render)
+    check_run(kelvoran, NAMES, [r for r in readers if r[0] == "DendroPy"], render)
+    for reader, _ in readers:
+        print("%s reads the support labels" % reader)
+    if render:
+        print("rsvg-convert renders the picture")
     return 0
 
 
