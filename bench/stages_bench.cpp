@@ -142,13 +142,13 @@ struct OrderedSecondRun {
     RecodedMatrix recoded;
     std::size_t orderedCharacters = 0;
     StatementColumns columns;
-    StatementInput input() const { return {recoded.binary, true, &recoded.sourceCharacterOfColumn, orderedCharacters}; }
+    StatementInput input() const { return {recoded.matrix, true, &recoded.sourceCharacterOfColumn, orderedCharacters}; }
 };
 
 std::unique_ptr<OrderedSecondRun> orderedSecondRun(const MatrixShape& shape) {
     const Matrix ordered = randomMatrix(shape);
     auto run = std::make_unique<OrderedSecondRun>();
-    run->recoded = recodeOrderedMultistate(ordered, highestStates(ordered), ordered.names);
+    run->recoded = recodeOrderedMultistate(ordered);
     run->orderedCharacters = static_cast<std::size_t>(ordered.characterCount);
     run->columns = layOutStatements(run->input(), countStates(run->input()));
     return run;
@@ -173,7 +173,7 @@ BENCHMARK(reductionSearch)->Args({60, 8})->Args({120, 4})->Unit(benchmark::kMill
 void reducedRows(benchmark::State& state) {
     auto run = orderedSecondRun({state.range(0), state.range(1), 4, -1, 0.1, 10});
     const UniqueReduction reduction = reduceUniqueStatements(run->input(), run->columns, nullStream());
-    StatementRows full(run->recoded.binary, run->columns.plan, true, false);
+    StatementRows full(run->recoded.matrix, run->columns.plan, true, false);
     SelectedRows rows(full, reduction.kept, reduction.keptCount);
     std::vector<char> buffer(static_cast<std::size_t>(rows.fillWidth()) + 1);
     for (auto _ : state) {

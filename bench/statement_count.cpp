@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         kelvoran::Matrix matrix = kelvoran::readMatrix(kelvoran::bench::sourceOf(options), kelvoran::bench::quietReport());
         const bool ordered = options.input() == kelvoran::InputType::OrderedMultistate;
         if (ordered) {
-            matrix = kelvoran::recodeOrderedMultistate(matrix, kelvoran::highestStates(matrix), matrix.names).binary;
+            matrix = kelvoran::recodeOrderedMultistate(matrix).matrix;
         }
         const kelvoran::StatementInput input{matrix, ordered || options.input() == kelvoran::InputType::Binary};
         const std::int64_t columns = kelvoran::countStatements(input, kelvoran::countStates(input));

@@ -12,7 +12,7 @@
 #include "core/failure.h"
 #include "core/resampling_limits.h"
 #include "search/search.h"
-#include "statements/statement_walk.h"
+#include "statements/statement_stream.h"
 
 namespace kelvoran {
 namespace {
@@ -42,24 +42,22 @@ struct ReplicateStream {
     double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 };
 
-// The resampling unit of each layout's column: its source character, taken
-// whole (an ordered character's recoded columns together), numbered densely.
+// The resampling unit of each source character: the character taken whole
+// (an ordered character's recoded columns together), numbered densely in
+// the order of the columns.
 struct Units {
-    std::vector<std::int32_t> ofColumn;  // per column of the matrix converted
+    std::vector<std::int32_t> ofSource;  // per source character as the user numbers them
     std::size_t count = 0;
 };
 
 Units unitsOf(const StatementInput& input, std::size_t characters) {
     Units units;
     const auto columns = static_cast<std::size_t>(input.matrix.characterCount);
-    units.ofColumn.resize(columns);
-    std::vector<std::int32_t> unitOfSource;
     for (std::size_t c = 0; c < columns; ++c) {
         const auto source = static_cast<std::size_t>(
             input.sourceCharacterOfColumn != nullptr ? (*input.sourceCharacterOfColumn)[c] : static_cast<std::int32_t>(c));
-        if (unitOfSource.size() <= source) unitOfSource.resize(source + 1, -1);
-        if (unitOfSource[source] < 0) unitOfSource[source] = static_cast<std::int32_t>(units.count++);
-        units.ofColumn[c] = unitOfSource[source];
+        if (units.ofSource.size() <= source) units.ofSource.resize(source + 1, -1);
+        if (units.ofSource[source] < 0) units.ofSource[source] = static_cast<std::int32_t>(units.count++);
     }
     // Characters without columns are drawn too (and give nothing).
     units.count = std::max(units.count, characters);
@@ -68,7 +66,6 @@ Units unitsOf(const StatementInput& input, std::size_t characters) {
 
 // What one worker reuses from replicate to replicate.
 struct Worker {
-    StatementWalk walk;
     std::vector<WeightedStatement> statements;
     GroupTally tally;
     TripleSums sums;
@@ -76,24 +73,17 @@ struct Worker {
 
 // The statements of one resampled matrix: each drawn character's statements
 // with its weight times the times it was drawn.
-void resampledStatements(const TreeSearchInput& search, const Units& units, const std::vector<std::uint32_t>& drawn,
+void resampledStatements(const StatementStream& stream, const Units& units, const std::vector<std::uint32_t>& drawn,
                          Worker& worker) {
     worker.statements.clear();
-    for (const CharacterLayout& layout : search.columns.plan.characters) {
-        const auto column = static_cast<std::size_t>(layout.character);
-        const std::uint32_t times = drawn[static_cast<std::size_t>(units.ofColumn[column])];
-        if (times == 0) continue;
-        const double weight =
-            times * (search.characterWeights != nullptr ? static_cast<double>((*search.characterWeights)[column]) : 1.0);
-        std::int64_t statementColumn = layout.firstColumn;
-        worker.walk.forEach(layout, [&](const Statement& s) {
-            if (search.kept == nullptr || search.kept->selected(statementColumn)) {
-                if (worker.sums.held()) worker.sums.add(s.first, s.second, s.third, weight);
-                else worker.statements.push_back(WeightedStatement{s.first, s.second, s.third, weight});
-            }
-            ++statementColumn;
-        });
-    }
+    stream.forEachStatement([&](const StreamedStatement& s) {
+        const auto unit = units.ofSource[static_cast<std::size_t>(s.sourceCharacter)];
+        const std::uint32_t times = drawn[static_cast<std::size_t>(unit)];
+        if (times == 0) return;
+        const Statement& statement = s.statement;
+        if (worker.sums.held()) worker.sums.add(statement.pairA, statement.pairB, statement.third, times * s.weight);
+        else worker.statements.push_back(WeightedStatement{statement.pairA, statement.pairB, statement.third, times * s.weight});
+    });
     if (worker.sums.held()) worker.sums.drain(worker.statements);
 }
 
@@ -168,13 +158,14 @@ std::vector<std::uint32_t> drawMultiplicities(std::size_t units, bool bootstrap,
     return drawn;
 }
 
-GroupTally resampleGroups(const TreeSearchInput& search, const ConvertOptions& options, Report& report) {
+GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report) {
     const bool bootstrap = options.bootstrap > 0;
     const auto replicates = static_cast<std::size_t>(bootstrap ? options.bootstrap : options.jackknife);
     report.out() << "Resampling (" << (bootstrap ? "bootstrap" : "jackknife") << ", " << replicates
                  << " replicates)..." << std::endl;
-    const int taxonCount = search.input.matrix.taxonCount();
-    const Units units = unitsOf(search.input, search.characters);
+    const StatementStream& stream = matrix.stream;
+    const int taxonCount = stream.input().matrix.taxonCount();
+    const Units units = unitsOf(stream.input(), matrix.characters);
     const int rank = options.distributor != nullptr ? options.distributor->rank() : 0;
     const int processes = options.distributor != nullptr ? options.distributor->processes() : 1;
     // This process's share: every processes-th replicate from its rank on.
@@ -185,8 +176,7 @@ GroupTally resampleGroups(const TreeSearchInput& search, const ConvertOptions& o
                                                                std::max<std::size_t>(share, 1)));
     std::vector<std::optional<Worker>> workers(static_cast<std::size_t>(threads));
     for (auto& worker : workers)
-        worker.emplace(Worker{StatementWalk(search.input.matrix, search.columns.plan), {}, GroupTally(taxonCount),
-                              TripleSums(taxonCount)});
+        worker.emplace(Worker{{}, GroupTally(taxonCount), TripleSums(taxonCount)});
 
     ResamplingProgress progress(report);
     std::atomic<std::size_t> done{0};
@@ -195,7 +185,7 @@ GroupTally resampleGroups(const TreeSearchInput& search, const ConvertOptions& o
         [&](int w, std::size_t item) {
             const std::uint64_t replicate = item * static_cast<std::size_t>(processes) + static_cast<std::size_t>(rank);
             Worker& worker = *workers[static_cast<std::size_t>(w)];
-            resampledStatements(search, units, drawMultiplicities(units.count, bootstrap, options.seed, replicate),
+            resampledStatements(stream, units, drawMultiplicities(units.count, bootstrap, options.seed, replicate),
                                 worker);
             const Tree consensus = replicateConsensus(taxonCount, worker.statements, options, replicate);
             throwIfCancelled(options.cancel);

@@ -12,7 +12,7 @@ namespace kelvoran {
 // processes sharing the work. Prints "Resampling (KIND, N replicates)..."
 // and a progress line on a terminal. With a distributor, every process
 // returns its own share and process 0 the whole tally.
-GroupTally resampleGroups(const TreeSearchInput& search, const ConvertOptions& options, Report& report);
+GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report);
 
 // How many times each resampling unit (a source character, whole) is drawn
 // in replicate `replicate`: bootstrap draws units times with replacement,

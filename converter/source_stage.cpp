@@ -1,10 +1,8 @@
-// The source matrix of a run, as the statement stages take it: read, its
-// characters chosen ("-chars=", "-exclude=", the file's exclusions), and its
-// input kind settled (given, or from a NEXUS file's DATATYPE).
+#include "converter/source_stage.h"
+
 #include <algorithm>
 
 #include "converter/option_rules.h"
-#include "converter/statement_chain.h"
 #include "core/character_list.h"
 #include "core/report.h"
 #include "statements/ordered_recoding.h"
@@ -249,6 +247,34 @@ PreparedSource prepareSource(Run& run) {
     }
     run.checkCancelled();
     return prepared;
+}
+
+StatementInput SourceColumns::statementInput() const {
+    if (kind == InputType::Mixed || orderedInput()) {
+        // Every column recoded from an ordered character takes the binary rule.
+        StatementInput input{columns.matrix, orderedInput(), &columns.sourceCharacterOfColumn, columns.sourceCount};
+        if (!orderedInput()) input.binaryColumns = &columns.binaryColumns;
+        return input;
+    }
+    const bool mapped = !columns.sourceCharacterOfColumn.empty();
+    return StatementInput{columns.matrix, kind == InputType::Binary, mapped ? &columns.sourceCharacterOfColumn : nullptr,
+                          columns.sourceCount};
+}
+
+SourceColumns columnsToConvert(PreparedSource prepared) {
+    Matrix& m = prepared.source.matrix;
+    const CharacterNumbering& numbering = prepared.numbering;
+    SourceColumns converted{{}, prepared.kind};
+    if (prepared.kind == InputType::Mixed || prepared.kind == InputType::OrderedMultistate) {
+        std::vector<bool>& ordered = prepared.ordered;
+        if (prepared.kind == InputType::OrderedMultistate) ordered.assign(static_cast<std::size_t>(m.characterCount), true);
+        converted.columns = recodeOrderedCharacters(m, ordered, numbering.columns(), numbering.sourceCount);
+    } else {
+        converted.columns.matrix = std::move(m);
+        converted.columns.sourceCharacterOfColumn = std::move(prepared.numbering.sourceOfColumn);
+        converted.columns.sourceCount = prepared.numbering.sourceCount;
+    }
+    return converted;
 }
 
 }  // namespace kelvoran

@@ -55,22 +55,22 @@ void addSupport(const GroupTally& tally, const SearchResult& result, const std::
 
 }  // namespace
 
-void addSupportAndPicture(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
+void addSupportAndPicture(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
                           const SearchResult& result, const std::string& title, TreeFiles& files,
                           ConversionSummary& summary) {
     std::optional<GroupTally> tally;
     if (options.bootstrap > 0 || options.jackknife > 0) {
-        tally = resampleGroups(search, options, report);
+        tally = resampleGroups(matrix, options, report);
         // Other processes have done their share; process 0 reports it all.
         if (options.distributor != nullptr && options.distributor->rank() != 0) return;
-        addSupport(*tally, result, search.names, report, files, summary);
+        addSupport(*tally, result, matrix.names, report, files, summary);
     }
     const int taxa = result.consensus.taxonCount();
     const bool drawText = report.errIsTerminal() && taxa >= 2 && taxa <= kLargestTextDrawing;
     if (!options.svg && !drawText) return;
     std::vector<std::string> labels;
     if (tally) labels = supportLabels(result.consensus, *tally);
-    const DrawnTree drawn = drawnTree(result.consensus, search.names, std::move(labels));
+    const DrawnTree drawn = drawnTree(result.consensus, matrix.names, std::move(labels));
     if (options.svg) files.picture = svgCladogram(drawn, title);
     if (drawText) report.err() << textCladogram(drawn) << std::flush;
 }

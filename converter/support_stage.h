@@ -12,7 +12,7 @@ namespace kelvoran {
 // support files' texts; with -svg the picture of the consensus; on a
 // terminal (up to 60 taxa) the consensus drawn as text on standard error.
 // title: the picture's title line.
-void addSupportAndPicture(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
+void addSupportAndPicture(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
                           const SearchResult& result, const std::string& title, TreeFiles& files,
                           ConversionSummary& summary);
 

@@ -9,7 +9,6 @@
 #include "converter/worker_threads.h"
 #include "search/newick.h"
 #include "search/search.h"
-#include "statements/statement_walk.h"
 
 namespace kelvoran {
 namespace {
@@ -17,27 +16,6 @@ namespace {
 bool searchesExactly(const ConvertOptions& options, int taxonCount) {
     return options.tree == TreeSearch::Exact ||
            (options.tree == TreeSearch::Automatic && taxonCount <= kLargestAutomaticExact);
-}
-
-// Calls visit(statement, sourceCharacter, weight) for every statement column
-// the run writes, in column order.
-template <typename Visit>
-void forEachWrittenStatement(const TreeSearchInput& search, Visit&& visit) {
-    StatementWalk walk(search.input.matrix, search.columns.plan);
-    for (const CharacterLayout& layout : search.columns.plan.characters) {
-        const std::int32_t source = search.input.sourceCharacterOfColumn != nullptr
-                                        ? (*search.input.sourceCharacterOfColumn)[static_cast<std::size_t>(layout.character)]
-                                        : layout.character;
-        // The weights are per column of the matrix converted.
-        const double weight = search.characterWeights != nullptr
-                                  ? (*search.characterWeights)[static_cast<std::size_t>(layout.character)]
-                                  : 1.0;
-        std::int64_t column = layout.firstColumn;
-        walk.forEach(layout, [&](const Statement& s) {
-            if (search.kept == nullptr || search.kept->selected(column)) visit(s, source, weight);
-            ++column;
-        });
-    }
 }
 
 std::string weightText(double value, bool fractional) {
@@ -58,6 +36,30 @@ std::size_t informativeClusters(const Tree& tree) {
     }
     return count;
 }
+
+// Per source character: its statements and the weight the consensus holds.
+class CharacterFitRows : public StatementConsumer {
+public:
+    explicit CharacterFitRows(const Tree& consensus) : consensus_(consensus) {}
+    void take(const StreamedStatement& s) override {
+        const std::size_t c = static_cast<std::size_t>(s.sourceCharacter);
+        if (rowOf_.size() <= c) rowOf_.resize(c + 1, -1);
+        if (rowOf_[c] < 0) {
+            rowOf_[c] = static_cast<std::int32_t>(rows_.size());
+            rows_.push_back(CharacterFit{s.sourceCharacter, 0, 0, 0});
+        }
+        CharacterFit& row = rows_[static_cast<std::size_t>(rowOf_[c])];
+        ++row.statements;
+        row.total += s.weight;
+        if (consensus_.holds(s.statement.pairA, s.statement.pairB, s.statement.third)) row.held += s.weight;
+    }
+    std::vector<CharacterFit> takeRows() { return std::move(rows_); }
+
+private:
+    const Tree& consensus_;
+    std::vector<CharacterFit> rows_;
+    std::vector<std::int32_t> rowOf_;
+};
 
 // A progress line on a terminal, erased when done.
 class SearchProgress {
@@ -90,9 +92,11 @@ void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
     }
 }
 
-TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
-                      ConversionSummary& summary) {
-    const int taxonCount = search.input.matrix.taxonCount();
+TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
+                        ConversionSummary& summary) {
+    const StatementStream& stream = matrix.stream;
+    const std::vector<std::string>& names = matrix.names;
+    const int taxonCount = stream.input().matrix.taxonCount();
     std::ostream& out = report.out();
     const bool exact = searchesExactly(options, taxonCount);
     if (exact) {
@@ -101,10 +105,8 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
         out << "Searching trees (heuristic, " << options.replicates << " replicates)..." << std::endl;
     }
 
-    std::vector<WeightedStatement> statements;
-    forEachWrittenStatement(search, [&](const Statement& s, std::int32_t, double weight) {
-        statements.push_back(WeightedStatement{s.first, s.second, s.third, weight});
-    });
+    TreeSearchFeed feed;
+    feedStatements(stream, feed);
 
     SearchSettings settings;
     settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
@@ -115,14 +117,14 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
     settings.cancel = options.cancel;
     SearchProgress progress(report);
     settings.progress = [&](double done) { progress.show(done); };
-    auto outcome = kelvoran::searchTrees(taxonCount, std::move(statements), settings);
+    auto outcome = searchTrees(taxonCount, feed.takeStatements(), settings);
     progress.erase();
     if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
     const SearchResult& result = std::get<SearchResult>(outcome);
     throwIfCancelled(options.cancel);
     if (result.cancelled) fail(exit_code::kCancelled, "Conversion cancelled");
 
-    const bool fractional = options.fractionalWeights && search.characterWeights != nullptr;
+    const bool fractional = options.fractionalWeights && stream.weighted();
     char fit[32];
     std::snprintf(fit, sizeof fit, "%.4f", result.fit());
     const std::string score = weightText(result.score, fractional) + " of " + weightText(result.total, fractional);
@@ -132,29 +134,16 @@ TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& optio
     out << "Strict consensus: " << informativeClusters(result.consensus) << " clusters" << std::endl;
 
     TreeFiles files;
-    for (const Tree& tree : result.trees) files.trees.push_back(toNewick(tree, search.names));
-    files.consensus = toNewick(result.consensus, search.names);
-    addSupportAndPicture(search, options, report, result,
+    for (const Tree& tree : result.trees) files.trees.push_back(toNewick(tree, names));
+    files.consensus = toNewick(result.consensus, names);
+    addSupportAndPicture(matrix, options, report, result,
                          "Strict consensus of " + trees + (trees == "1" ? " tree" : " trees") + ", score " + score +
                              ", fit " + fit,
                          files, summary);
 
-    // Per source character: its statements and the weight the consensus holds.
-    std::vector<CharacterFit> byCharacter;
-    std::vector<std::int32_t> rowOf;
-    forEachWrittenStatement(search, [&](const Statement& s, std::int32_t source, double weight) {
-        const std::size_t c = static_cast<std::size_t>(source);
-        if (rowOf.size() <= c) rowOf.resize(c + 1, -1);
-        if (rowOf[c] < 0) {
-            rowOf[c] = static_cast<std::int32_t>(byCharacter.size());
-            byCharacter.push_back(CharacterFit{source, 0, 0, 0});
-        }
-        CharacterFit& row = byCharacter[static_cast<std::size_t>(rowOf[c])];
-        ++row.statements;
-        row.total += weight;
-        if (result.consensus.holds(s.first, s.second, s.third)) row.held += weight;
-    });
-    files.fit = std::move(byCharacter);
+    CharacterFitRows fitRows(result.consensus);
+    feedStatements(stream, fitRows);
+    files.fit = fitRows.takeRows();
 
     summary.searched = true;
     summary.exactSearch = result.exact;

@@ -3,34 +3,42 @@
 #include <string>
 #include <vector>
 
-#include "core/column_selection.h"
+#include "converter/statement_consumer.h"
 #include "core/report.h"
 #include "output/tree_files.h"
-#include "statements/statement_plan.h"
+#include "search/weighted_statement.h"
 
 namespace kelvoran {
 
-// What the search takes from a run: its statements (those a reduction keeps,
-// with their weights) and how to report.
-struct TreeSearchInput {
-    const StatementInput& input;
-    const StatementColumns& columns;
-    const ColumnSelection* kept;                      // null: every column
-    const std::vector<float>* characterWeights;       // per column of the matrix converted; null: weight 1
-    const std::vector<std::string>& names;            // taxon names as read
-    // The source characters converted (those -chars, -exclude and EXSET
-    // leave), which resampling draws from; 0: one per source character with
-    // columns. Ordered input passes its count, as a constant ordered
-    // character has no recoded column but is still a character to draw.
-    std::size_t characters = 0;
+// The statements the tree search takes, with their weights.
+class TreeSearchFeed : public StatementConsumer {
+public:
+    void take(const StreamedStatement& s) override {
+        statements_.push_back(WeightedStatement{s.statement.pairA, s.statement.pairB, s.statement.third, s.weight});
+    }
+    std::vector<WeightedStatement> takeStatements() { return std::move(statements_); }
+
+private:
+    std::vector<WeightedStatement> statements_;
 };
 
 // Fails before any work when an exact search is asked for more taxa than it holds.
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount);
 
-// Searches the trees that hold the most statement weight, prints the
-// search's lines and returns what its files hold; fills the summary's result.
-TreeFiles searchTrees(const TreeSearchInput& search, const ConvertOptions& options, Report& report,
-                      ConversionSummary& summary);
+// What the search takes besides the stream: the taxon names as read and the
+// source characters converted (those -chars, -exclude and EXSET leave),
+// which resampling draws from (a constant ordered character has no column
+// but is still a character to draw).
+struct SearchedMatrix {
+    const StatementStream& stream;
+    const std::vector<std::string>& names;
+    std::size_t characters;
+};
+
+// Searches the trees that hold the most statement weight over the stream's
+// statements, prints the search's lines and returns what its files hold
+// (with resampling and -svg, theirs too); fills the summary's result.
+TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
+                        ConversionSummary& summary);
 
 }  // namespace kelvoran

@@ -106,12 +106,12 @@ std::int64_t statementCells(const std::vector<std::string>& arguments) {
         // n1 ones and n0 zeros yields at most pairs(n1) * n0 statements.
         const std::vector<std::int8_t> highest = highestStates(matrix);
         if (countRecodedColumns(highest) * rows > kMaxCells) return kMaxCells + 1;
-        const RecodedMatrix recoded = recodeOrderedMultistate(matrix, highest, {});
+        const RecodedMatrix recoded = recodeOrderedMultistate(matrix);
         std::int64_t total = 0;
-        for (std::int32_t j = 0; j < recoded.binary.characterCount; ++j) {
+        for (std::int32_t j = 0; j < recoded.matrix.characterCount; ++j) {
             std::int64_t ones = 0;
             std::int64_t zeros = 0;
-            for (const auto& row : recoded.binary.rows) {
+            for (const auto& row : recoded.matrix.rows) {
                 ones += row[static_cast<std::size_t>(j)] == 1;
                 zeros += row[static_cast<std::size_t>(j)] == 0;
             }

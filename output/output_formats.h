@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/kinds.h"
 #include "core/report.h"
@@ -29,18 +30,24 @@ enum class RowBuffer {
 };
 
 // One output file: the suffix added to the input's name, how it names the
-// rows, the buffer it builds lines in and its write function. Adding a format is one row here and one writer.
+// rows, the buffer it builds lines in, when a run writes it and its write
+// function. Adding a format is one row here, one writer and, where the user
+// chooses it, one option row.
 struct OutputFormatRow {
     OutputFormat format;
     std::string_view suffix;
     NameRule names;
     RowBuffer buffer;
+    bool (*chosen)(const ConvertOptions&);  // whether a run with these options writes it
     void (*write)(const WriteJob&);
     std::uint64_t (*bytes)(const FileShape&);  // what write writes, from the shape alone
 };
 
 // In writing order.
 const std::array<OutputFormatRow, kOutputFormatCount>& outputFormats();
+
+// The files a run with these options writes, in table order.
+std::vector<OutputFormat> filesToWrite(const ConvertOptions& options);
 
 // The file a format writes: basePath followed by its suffix.
 std::string outputFilePath(const std::string& basePath, OutputFormat format);

@@ -121,10 +121,10 @@ std::uint64_t recodedFileBytes(const std::string& path, const std::vector<std::s
 }
 
 OutputStage::OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, WarningsOnce& warnings,
-                         bool recodedMatrix, const std::atomic<bool>* cancel)
+                         RecodedMatrixBuffer recoded, const std::atomic<bool>* cancel)
     : formats_(std::move(formats)), warnings_(warnings), cancel_(cancel) {
     try {
-        reserve(columnCount, recodedMatrix);
+        reserve(columnCount, recoded);
     } catch (const std::bad_alloc&) {
         rowTooLarge(columnCount);
     } catch (const std::length_error&) {
@@ -137,10 +137,10 @@ void OutputStage::rowTooLarge(std::int64_t columnCount) {
          "Error: a statement row of " + std::to_string(columnCount) + " columns does not fit in memory");
 }
 
-void OutputStage::reserve(std::int64_t columnCount, bool recodedMatrix) {
+void OutputStage::reserve(std::int64_t columnCount, RecodedMatrixBuffer recoded) {
     const std::size_t columns = static_cast<std::size_t>(columnCount);
     const std::size_t nameAndLineEnd = kNameWidth + 3;
-    if (recodedMatrix) {
+    if (recoded == RecodedMatrixBuffer::Reserved) {
         commaRows_.line.reserve(nameAndLineEnd + 2 * columns);
         commaRows_.symbols.reserve(columns + 1);
     }

@@ -48,17 +48,20 @@ std::vector<PlannedFile> outputFileSizes(const std::vector<OutputFormat>& format
 std::uint64_t recodedFileBytes(const std::string& path, const std::vector<std::string>& names, bool nexusNames,
                                std::int64_t columnCount);
 
+// Whether the line buffer of the recoded binary matrix of ordered input is
+// reserved too.
+enum class RecodedMatrixBuffer { None, Reserved };
+
 // The output files of one conversion, written in the order of the format
 // table. The line buffers are reserved when it is made, before any file.
 class OutputStage {
 public:
-    // recodedMatrix: the recoded binary matrix of ordered input is written too.
     // warnings: the run's, so that a name changed alike in several files,
     // of either run of ordered input, is reported once.
     // cancel: the host's flag to stop the run (may be null). A row buffer
     // that memory cannot hold ends the run (-10).
     OutputStage(std::vector<OutputFormat> formats, std::int64_t columnCount, WarningsOnce& warnings,
-                bool recodedMatrix = false, const std::atomic<bool>* cancel = nullptr);
+                RecodedMatrixBuffer recoded = RecodedMatrixBuffer::None, const std::atomic<bool>* cancel = nullptr);
 
     // Writes each file as basePath + its suffix; returns their paths.
     std::vector<std::string> writeAll(const std::string& basePath, const WrittenMatrix& matrix, Report& report);
@@ -69,7 +72,7 @@ public:
                       bool nexusNames, Report& report);
 
 private:
-    void reserve(std::int64_t columnCount, bool recodedMatrix);
+    void reserve(std::int64_t columnCount, RecodedMatrixBuffer recoded);
     [[noreturn]] static void rowTooLarge(std::int64_t columnCount);
 
     std::vector<OutputFormat> formats_;

@@ -18,31 +18,42 @@ std::int64_t countRecodedColumns(const std::vector<std::int8_t>& highest) {
     return total;
 }
 
-RecodedMatrix recodeOrderedMultistate(const Matrix& ordered, const std::vector<std::int8_t>& highest,
-                                      std::vector<std::string> names) {
+RecodedMatrix recodeOrderedCharacters(const Matrix& m, const std::vector<bool>& ordered,
+                                      const std::vector<std::int32_t>* sourceOfColumn, std::size_t sourceCount) {
+    const std::vector<std::int8_t> highest = highestStates(m);
     RecodedMatrix recoded;
-    const std::size_t columns = static_cast<std::size_t>(countRecodedColumns(highest));
-    recoded.sourceCharacterOfColumn.reserve(columns);
-    for (std::size_t p = 0; p < highest.size(); ++p) {
-        recoded.sourceCharacterOfColumn.insert(recoded.sourceCharacterOfColumn.end(), static_cast<std::size_t>(highest[p]),
-                                    static_cast<std::int32_t>(p));
+    std::vector<std::int32_t>& columnSource = recoded.sourceCharacterOfColumn;
+    for (std::size_t c = 0; c < highest.size(); ++c) {
+        const std::int32_t source = sourceOfColumn != nullptr ? (*sourceOfColumn)[c] : static_cast<std::int32_t>(c);
+        const std::size_t width = ordered[c] ? static_cast<std::size_t>(highest[c]) : 1;
+        columnSource.insert(columnSource.end(), width, source);
+        recoded.binaryColumns.insert(recoded.binaryColumns.end(), width, ordered[c] ? 1 : 0);
     }
-    Matrix& binary = recoded.binary;
-    binary.names = std::move(names);
-    binary.characterCount = static_cast<std::int32_t>(columns);
-    binary.outgroupIndex = ordered.outgroupIndex;
-    binary.nexusNames = ordered.nexusNames;
-    binary.rows.reserve(ordered.rows.size());
-    for (const std::vector<std::int8_t>& source : ordered.rows) {
-        std::vector<std::int8_t> row(columns);
+    Matrix& columns = recoded.matrix;
+    columns.names = m.names;
+    columns.characterCount = static_cast<std::int32_t>(columnSource.size());
+    columns.outgroupIndex = m.outgroupIndex;
+    columns.nexusNames = m.nexusNames;
+    columns.rows.reserve(m.rows.size());
+    for (const std::vector<std::int8_t>& source : m.rows) {
+        std::vector<std::int8_t> row(columnSource.size());
         std::size_t at = 0;
-        for (std::size_t p = 0; p < highest.size(); ++p) {
-            const int state = source[p];
-            for (int k = 0; k < highest[p]; ++k) row[at++] = state < 0 ? -1 : (k < state ? 1 : 0);
+        for (std::size_t c = 0; c < highest.size(); ++c) {
+            const std::int8_t state = source[c];
+            if (!ordered[c]) {
+                row[at++] = state;
+                continue;
+            }
+            for (int k = 0; k < highest[c]; ++k) row[at++] = state < 0 ? -1 : (k < state ? 1 : 0);
         }
-        binary.rows.push_back(std::move(row));
+        columns.rows.push_back(std::move(row));
     }
+    recoded.sourceCount = sourceOfColumn != nullptr ? sourceCount : highest.size();
     return recoded;
+}
+
+RecodedMatrix recodeOrderedMultistate(const Matrix& m) {
+    return recodeOrderedCharacters(m, std::vector<bool>(static_cast<std::size_t>(m.characterCount), true));
 }
 
 void BinaryMatrixRows::fillRow(int r, char* destination) {

@@ -14,8 +14,8 @@ PooledRows::PooledRows(const std::vector<std::uint64_t>& statements, int taxonCo
       columnCount_(static_cast<std::int64_t>(statements.size())),
       cellStart_(static_cast<std::size_t>(taxonCount) + 1, 0) {
     for (std::uint64_t key : statements) {
-        ++cellStart_[static_cast<std::size_t>(StatementKey::first(key)) + 1];
-        ++cellStart_[static_cast<std::size_t>(StatementKey::second(key)) + 1];
+        ++cellStart_[static_cast<std::size_t>(StatementKey::pairA(key)) + 1];
+        ++cellStart_[static_cast<std::size_t>(StatementKey::pairB(key)) + 1];
         ++cellStart_[static_cast<std::size_t>(StatementKey::third(key)) + 1];
     }
     for (std::size_t t = 1; t < cellStart_.size(); ++t) cellStart_[t] += cellStart_[t - 1];
@@ -34,8 +34,8 @@ PooledRows::PooledRows(const std::vector<std::uint64_t>& statements, int taxonCo
         const char thirdSymbol =
             binaryOutput ? '0' : kStateSymbols[static_cast<std::size_t>(StatementKey::thirdState(key))];
         const std::uint32_t column = static_cast<std::uint32_t>(j);
-        place(StatementKey::first(key), column, pairSymbol);
-        place(StatementKey::second(key), column, pairSymbol);
+        place(StatementKey::pairA(key), column, pairSymbol);
+        place(StatementKey::pairB(key), column, pairSymbol);
         place(StatementKey::third(key), column, thirdSymbol);
         if (!outgroupSymbol_.empty()) outgroupSymbol_[j] = thirdSymbol;
     }

@@ -10,8 +10,8 @@ namespace {
 
 std::uint64_t keyOf(const Statement& s, bool binaryOutput) {
     // With binary output the states do not show in the column.
-    return binaryOutput ? StatementKey::of(s.first, s.second, s.third, 0, 0)
-                        : StatementKey::of(s.first, s.second, s.third, s.pairState, s.thirdState);
+    return binaryOutput ? StatementKey::of(s.pairA, s.pairB, s.third, 0, 0)
+                        : StatementKey::of(s.pairA, s.pairB, s.third, s.pairState, s.thirdState);
 }
 
 constexpr std::uint64_t kMaxPooledColumns = 0xFFFFFFFFu;

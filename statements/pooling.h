@@ -11,7 +11,7 @@
 
 namespace kelvoran {
 
-// A statement as one number: pair (first, second), third taxon and, unless
+// A statement as one number: pair (pairA, pairB), third taxon and, unless
 // the output is binary, the pair's and the third taxon's states.
 struct StatementKey {
     static constexpr int kTaxonBits = 13;
@@ -24,20 +24,20 @@ struct StatementKey {
 
     static constexpr std::uint64_t kTaxonMask = (1u << kTaxonBits) - 1;
     static constexpr std::uint64_t kStateMask = (1u << kStateBits) - 1;
-    static constexpr int kSecondShift = kTaxonBits;
+    static constexpr int kPairBShift = kTaxonBits;
     static constexpr int kThirdShift = 2 * kTaxonBits;
     static constexpr int kPairStateShift = 3 * kTaxonBits;
     static constexpr int kThirdStateShift = 3 * kTaxonBits + kStateBits;
 
-    static std::uint64_t of(std::int32_t first, std::int32_t second, std::int32_t third, int pairState,
+    static std::uint64_t of(std::int32_t pairA, std::int32_t pairB, std::int32_t third, int pairState,
                             int thirdState) {
-        return static_cast<std::uint64_t>(first) | static_cast<std::uint64_t>(second) << kSecondShift |
+        return static_cast<std::uint64_t>(pairA) | static_cast<std::uint64_t>(pairB) << kPairBShift |
                static_cast<std::uint64_t>(third) << kThirdShift |
                static_cast<std::uint64_t>(pairState) << kPairStateShift |
                static_cast<std::uint64_t>(thirdState) << kThirdStateShift;
     }
-    static std::int32_t first(std::uint64_t key) { return static_cast<std::int32_t>(key & kTaxonMask); }
-    static std::int32_t second(std::uint64_t key) { return static_cast<std::int32_t>(key >> kSecondShift & kTaxonMask); }
+    static std::int32_t pairA(std::uint64_t key) { return static_cast<std::int32_t>(key & kTaxonMask); }
+    static std::int32_t pairB(std::uint64_t key) { return static_cast<std::int32_t>(key >> kPairBShift & kTaxonMask); }
     static std::int32_t third(std::uint64_t key) { return static_cast<std::int32_t>(key >> kThirdShift & kTaxonMask); }
     static int pairState(std::uint64_t key) { return static_cast<int>(key >> kPairStateShift & kStateMask); }
     static int thirdState(std::uint64_t key) { return static_cast<int>(key >> kThirdStateShift & kStateMask); }

@@ -8,11 +8,11 @@
 
 namespace kelvoran {
 
-// One statement: the pair (first, second) in pairState against third in
+// One statement: the pair (pairA, pairB) in pairState against third in
 // thirdState.
 struct Statement {
-    std::int32_t first;
-    std::int32_t second;
+    std::int32_t pairA;
+    std::int32_t pairB;
     std::int32_t third;
     std::int8_t pairState;
     std::int8_t thirdState;

@@ -95,8 +95,8 @@ UniqueReduction reduceUniqueStatements(const StatementInput& in, const Statement
         const std::int64_t owner = (*in.sourceCharacterOfColumn)[static_cast<std::size_t>(layout.character)];
         std::int64_t column = layout.firstColumn;
         walk.forEach(layout, [&](const Statement& s) {
-            const std::int32_t a = nextRanks.member[static_cast<std::size_t>(s.first)];
-            const std::int32_t b = nextRanks.member[static_cast<std::size_t>(s.second)];
+            const std::int32_t a = nextRanks.member[static_cast<std::size_t>(s.pairA)];
+            const std::int32_t b = nextRanks.member[static_cast<std::size_t>(s.pairB)];
             if (a < 0 || b < 0) {
                 reduction.kept.select(column++);
                 return;

@@ -109,7 +109,7 @@ TEST(FileSizes, TheSizeOfEveryFileIsKnownBeforeItIsWritten) {
         std::ostringstream out, err;
         StreamReport report(out, err);
         WarningsOnce warnings;
-        OutputStage stage(formats, columns.columnCount, warnings, true);
+        OutputStage stage(formats, columns.columnCount, warnings, RecodedMatrixBuffer::Reserved);
         const std::vector<std::string> written =
             stage.writeAll(base, WrittenMatrix{source, columns, names, nexusNames, type, states, strict}, report);
         ASSERT_EQ(written.size(), expected.size());

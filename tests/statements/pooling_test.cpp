@@ -399,7 +399,7 @@ TEST(PoolingModel, OrderedSecondRunPoolsWithAndWithoutReduction) {
         ordered.names.assign(first.rows.size(), "t");
         ordered.characterCount = first.characterCount;
         ordered.outgroupIndex = first.outgroupIndex;
-        const RecodedMatrix recoded = recodeOrderedMultistate(ordered, highestStates(ordered), ordered.names);
+        const RecodedMatrix recoded = recodeOrderedMultistate(ordered);
         ASSERT_EQ(recoded.sourceCharacterOfColumn, recoding.sourceCharacterOfColumn);
 
         Scenario second;

@@ -247,11 +247,11 @@ TEST(StatementDifferential, OrderedRecodingSecondRunAndReductionMatchTheModel) {
         auto c1 = conversionFor(first);
         const std::vector<std::int8_t> highest = highestStates(c1->matrix);
         ASSERT_EQ(countRecodedColumns(highest), binaryColumns);
-        const RecodedMatrix recoded = recodeOrderedMultistate(c1->matrix, highest, c1->matrix.names);
+        const RecodedMatrix recoded = recodeOrderedMultistate(c1->matrix);
         EXPECT_EQ(recoded.sourceCharacterOfColumn, recoding.sourceCharacterOfColumn);
-        EXPECT_EQ(recoded.binary.rows, recoding.binaryRows);
-        EXPECT_EQ(recoded.binary.outgroupIndex, first.outgroupIndex);
-        BinaryMatrixRows recodedRows(recoded.binary);
+        EXPECT_EQ(recoded.matrix.rows, recoding.binaryRows);
+        EXPECT_EQ(recoded.matrix.outgroupIndex, first.outgroupIndex);
+        BinaryMatrixRows recodedRows(recoded.matrix);
         EXPECT_EQ(recodedRows.rowCount(), c1->matrix.taxonCount());
         EXPECT_EQ(allRows(recodedRows), recoding.symbols);
 
