@@ -117,7 +117,7 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
     settings.cancel = options.cancel;
     SearchProgress progress(report);
     settings.progress = [&](double done) { progress.show(done); };
-    auto outcome = searchTrees(taxonCount, feed.takeStatements(), settings);
+    auto outcome = startingThreads([&] { return searchTrees(taxonCount, feed.takeStatements(), settings); });
     progress.erase();
     if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
     const SearchResult& result = std::get<SearchResult>(outcome);

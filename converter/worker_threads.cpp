@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,10 @@ int usableCores() {
         if (count > 0) return count;
     }
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void failToStartThread(const std::system_error& error) {
+    fail(exit_code::kRunError, "Error: cannot start a worker thread (" + error.code().message() + ")");
 }
 
 int threadsFor(int requested) { return requested > 0 ? requested : usableCores(); }
@@ -47,7 +52,7 @@ void runOnWorkers(std::size_t count, int threads, const std::function<void(int w
             failed.store(true, std::memory_order_relaxed);
         }
     };
-    std::string startError;
+    std::optional<std::system_error> startError;
     {
         std::vector<std::jthread> helpers;
         for (int worker = 1; worker < threads && static_cast<std::size_t>(worker) < count; ++worker) {
@@ -55,14 +60,14 @@ void runOnWorkers(std::size_t count, int threads, const std::function<void(int w
                 helpers.emplace_back(run, worker);
             } catch (const std::system_error& error) {
                 // The started ones stop at their next item and are joined below.
-                startError = error.code().message();
+                startError = error;
                 failed.store(true, std::memory_order_relaxed);
                 break;
             }
         }
-        if (startError.empty()) run(0);
+        if (!startError) run(0);
     }
-    if (!startError.empty()) fail(exit_code::kRunError, "Error: cannot start a worker thread (" + startError + ")");
+    if (startError) failToStartThread(*startError);
     if (firstError) std::rethrow_exception(firstError);
 }
 

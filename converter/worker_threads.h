@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <system_error>
 
 namespace kelvoran {
 
@@ -10,6 +11,20 @@ int usableCores();
 
 // The threads a run uses: requested when above 0, else usableCores().
 int threadsFor(int requested);
+
+// Ends the run: "Error: cannot start a worker thread (REASON)" (-10).
+[[noreturn]] void failToStartThread(const std::system_error& error);
+
+// Runs body, which may start threads (the search does): a thread it cannot
+// start ends the run as failToStartThread does.
+template <typename Body>
+decltype(auto) startingThreads(Body&& body) {
+    try {
+        return body();
+    } catch (const std::system_error& error) {
+        failToStartThread(error);
+    }
+}
 
 // Runs body(worker, item) for items 0..count-1 on `threads` threads (the
 // calling one is worker 0), handing items out one at a time; afterEach runs
