@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <ostream>
 
 #include "converter/triple_sums.h"
@@ -88,7 +87,7 @@ void resampledStatements(const StatementStream& stream, const Units& units, cons
 }
 
 // The strict consensus of one replicate's best trees: exact for small
-// matrices, else the best of `searches` random-addition searches.
+// matrices, else the best trees of -resample-searches random-addition searches.
 Tree replicateConsensus(int taxonCount, std::vector<WeightedStatement>& statements, const ConvertOptions& options,
                         std::uint64_t replicate) {
     SearchSettings settings;
@@ -174,9 +173,13 @@ GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& op
                                   : 0;
     const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threadsFor(options.threads)),
                                                                std::max<std::size_t>(share, 1)));
-    std::vector<std::optional<Worker>> workers(static_cast<std::size_t>(threads));
-    for (auto& worker : workers)
-        worker.emplace(Worker{{}, GroupTally(taxonCount), TripleSums(taxonCount)});
+    std::vector<Worker> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
+    // A replicate lists at most every statement of the run (drawn more than
+    // once, a character's statements are listed once each time).
+    const std::int64_t statements = stream.columns().plan.columnCount;
+    for (int w = 0; w < threads; ++w)
+        workers.push_back(Worker{{}, GroupTally(taxonCount), TripleSums(taxonCount, statements)});
 
     ResamplingProgress progress(report);
     std::atomic<std::size_t> done{0};
@@ -184,7 +187,7 @@ GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& op
         share, threads,
         [&](int w, std::size_t item) {
             const std::uint64_t replicate = item * static_cast<std::size_t>(processes) + static_cast<std::size_t>(rank);
-            Worker& worker = *workers[static_cast<std::size_t>(w)];
+            Worker& worker = workers[static_cast<std::size_t>(w)];
             resampledStatements(stream, units, drawMultiplicities(units.count, bootstrap, options.seed, replicate),
                                 worker);
             const Tree consensus = replicateConsensus(taxonCount, worker.statements, options, replicate);
@@ -198,7 +201,7 @@ GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& op
     throwIfCancelled(options.cancel);
 
     GroupTally tally(taxonCount);
-    for (auto& worker : workers) tally.merge(worker->tally);
+    for (const Worker& worker : workers) tally.merge(worker.tally);
     if (options.distributor != nullptr) return gathered(std::move(tally), *options.distributor);
     return tally;
 }

@@ -14,12 +14,16 @@ namespace kelvoran {
 // distinct triple once instead of every statement to sort and merge.
 class TripleSums {
 public:
-    // Tables above this size are not made; add() is then not to be called.
-    static constexpr std::size_t kLargestTable = std::size_t{32} << 20;  // bytes
+    // A table is made when it takes at most this, or no more than the list
+    // of the statements it replaces would; else held() is false and add()
+    // is not to be called.
+    static constexpr std::size_t kSmallTable = std::size_t{32} << 20;  // bytes
 
-    explicit TripleSums(int taxonCount) : taxa_(static_cast<std::size_t>(std::max(taxonCount, 0))) {
+    // statements: how many statements a replicate may list at most.
+    TripleSums(int taxonCount, std::int64_t statements) : taxa_(static_cast<std::size_t>(std::max(taxonCount, 0))) {
         const std::size_t cells = taxa_ * (taxa_ > 0 ? taxa_ - 1 : 0) / 2 * taxa_;
-        if (cells * sizeof(double) <= kLargestTable) sums_.assign(cells, 0.0);
+        const std::size_t listed = static_cast<std::size_t>(std::max<std::int64_t>(statements, 0)) * sizeof(WeightedStatement);
+        if (cells * sizeof(double) <= std::max(kSmallTable, listed)) sums_.assign(cells, 0.0);
         held_ = !sums_.empty() || taxa_ < 3;
     }
 

@@ -136,7 +136,7 @@ TEST(Resampling, EachReplicateCountsTheConsensusOfItsExactOptimum) {
 }
 
 TEST(Resampling, TripleSumsListEachTripleOnceInOrder) {
-    TripleSums sums(5);
+    TripleSums sums(5, 10);
     ASSERT_TRUE(sums.held());
     sums.add(3, 4, 0, 1.0);
     sums.add(1, 0, 4, 2.0);  // the pair in either order
@@ -160,8 +160,10 @@ TEST(Resampling, TripleSumsListEachTripleOnceInOrder) {
     sums.drain(statements);
     ASSERT_EQ(statements.size(), 1u);
     EXPECT_EQ(statements[0].weight, 1.0);
-    // Too many taxa for a table: the statements are listed one by one instead.
-    EXPECT_FALSE(TripleSums(400).held());
+    // A table larger than both the limit and the list of statements it
+    // replaces is not made: the statements are listed one by one instead.
+    EXPECT_FALSE(TripleSums(220, 1000).held());
+    EXPECT_TRUE(TripleSums(220, 2'000'000).held());  // 42 MB against 48
 }
 
 TEST(Resampling, DrawsDependOnSeedAndReplicateAlone) {
