@@ -64,7 +64,7 @@ std::unique_ptr<LaidOut> laidOut(const MatrixShape& shape, const std::vector<con
     l->binaryInput = o.input() == InputType::Binary;
     l->binaryOutput = o.outputType == OutputType::Binary;
     l->outgroupRow = o.outRow;
-    l->columns = layOutStatements(l->input(), countStates(l->input()));
+    l->columns = layOutStatements(l->input(), stateHistogramsOf(l->input()));
     return l;
 }
 
@@ -108,7 +108,7 @@ void setMatrixBytes(benchmark::State& state, std::int64_t rows, std::int64_t col
 void countPass(benchmark::State& state) {
     const Matrix m = randomMatrix({state.range(0), state.range(1), 2, 0.002, 0.1, 7});
     const StatementInput input{m, true};
-    for (auto _ : state) benchmark::DoNotOptimize(countStatements(input, countStates(input)));
+    for (auto _ : state) benchmark::DoNotOptimize(countStatements(input, stateHistogramsOf(input)));
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 BENCHMARK(countPass)->Args({180, 160})->Args({2000, 10000})->Args({5000, 100000})->Unit(benchmark::kMillisecond);
@@ -117,7 +117,7 @@ BENCHMARK(countPass)->Args({180, 160})->Args({2000, 10000})->Args({5000, 100000}
 void layoutPass(benchmark::State& state) {
     const Matrix m = randomMatrix({state.range(0), state.range(1), 2, 0.002, 0.1, 8});
     const StatementInput input{m, true};
-    for (auto _ : state) benchmark::DoNotOptimize(layOutStatements(input, countStates(input)).plan.columnCount);
+    for (auto _ : state) benchmark::DoNotOptimize(layOutStatements(input, stateHistogramsOf(input)).plan.columnCount);
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 BENCHMARK(layoutPass)->Args({180, 160})->Args({2000, 10000})->Args({5000, 20000})->Unit(benchmark::kMillisecond);
@@ -150,7 +150,7 @@ std::unique_ptr<OrderedSecondRun> orderedSecondRun(const MatrixShape& shape) {
     auto run = std::make_unique<OrderedSecondRun>();
     run->recoded = recodeOrderedMultistate(ordered);
     run->orderedCharacters = static_cast<std::size_t>(ordered.characterCount);
-    run->columns = layOutStatements(run->input(), countStates(run->input()));
+    run->columns = layOutStatements(run->input(), stateHistogramsOf(run->input()));
     return run;
 }
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
             matrix = kelvoran::recodeOrderedMultistate(matrix).matrix;
         }
         const kelvoran::StatementInput input{matrix, ordered || options.input() == kelvoran::InputType::Binary};
-        const std::int64_t columns = kelvoran::countStatements(input, kelvoran::countStates(input));
+        const std::int64_t columns = kelvoran::countStatements(input, kelvoran::stateHistogramsOf(input));
         std::printf("%d %lld\n", matrix.taxonCount() + (options.outRow ? 1 : 0),
                     static_cast<long long>(columns));
     } catch (const kelvoran::Failure& request) {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/resampling_limits.h"
+#include "core/limits.h"
+#include "core/version.h"
 
 namespace kelvoran {
 namespace {
@@ -128,7 +129,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-tnt", Value::None, "", false, "enable TNT output (binary and multistate output only)",
      setWrites<OutputFormat::Tnt>},
     {"-bin", Value::None, "", false, "only the recoded binary matrix of ordered input; no other output",
-     setFlag<&ConvertOptions::binOutput>},
+     setFlag<&ConvertOptions::recodedMatrixOnly>},
     {"-pool", Value::None, "", false, "merge identical statement columns, summing their weights",
      setFlag<&ConvertOptions::pool>},
     {"-strict", Value::None, "", false,
@@ -235,7 +236,7 @@ Request requestOf(int argumentCount, const char* const* arguments) {
 
 void printUsage(std::ostream& out) {
     static constexpr std::array<std::string_view, 22> kUsageLines = {
-        "Version: 1.2",
+        "Version: " KELVORAN_VERSION_TEXT,
         "Usage: kelvoran input_file [options (see below)]",
         "-ib   - input: binary (default)",
         "-iom  - input: ordered multistate",

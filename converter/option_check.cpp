@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "core/failure.h"
-#include "core/resampling_limits.h"
+#include "core/limits.h"
 #include "converter/option_rules.h"
 #include "core/report.h"
 #include "input/input_file.h"
@@ -104,12 +104,12 @@ Status checkOptions(ConvertOptions& o, Report& report) {
     try {
         std::ostream& out = report.out();
         // PHYLIP is the default when no other file is asked for.
-        bool otherOutput = o.binOutput || o.tree != TreeSearch::Off;
+        bool otherOutput = o.recodedMatrixOnly || o.tree != TreeSearch::Off;
         for (std::size_t f = 0; f < kOutputFormatCount; ++f) {
             if (f != static_cast<std::size_t>(OutputFormat::Phylip) && o.outputs[f]) otherOutput = true;
         }
         if (!otherOutput) o.setWrites(OutputFormat::Phylip, true);
-        if (o.binOutput) {
+        if (o.recodedMatrixOnly) {
             if (o.writesAny() || o.tree != TreeSearch::Off) {
                 out << "Multistate conversion output requested. All other output formats are disabled." << std::endl;
             }

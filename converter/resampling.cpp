@@ -9,7 +9,8 @@
 #include "converter/triple_sums.h"
 #include "converter/worker_threads.h"
 #include "core/failure.h"
-#include "core/resampling_limits.h"
+#include "core/limits.h"
+#include "core/progress_line.h"
 #include "search/search.h"
 #include "statements/statement_stream.h"
 
@@ -104,30 +105,25 @@ Tree replicateConsensus(int taxonCount, std::vector<WeightedStatement>& statemen
     return std::get<SearchResult>(std::move(outcome)).consensus;
 }
 
-// A progress line on a terminal, erased when done.
+// The replicates done, on the terminal's progress line at most ten times a second.
 class ResamplingProgress {
 public:
-    explicit ResamplingProgress(Report& report) : report_(report), shown_(report.errIsTerminal()) {}
-    ~ResamplingProgress() { erase(); }
+    explicit ResamplingProgress(Report& report) : line_(report) {}
     void show(std::size_t done, std::size_t total) {
-        if (!shown_ || total == 0) return;
+        if (!line_.allowed()) return;
         const auto now = std::chrono::steady_clock::now();
-        if (drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+        if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
-        char line[64];
-        std::snprintf(line, sizeof line, "\rResampling: %zu of %zu ", done, total);
-        report_.err() << line << std::flush;
-        drawn_ = true;
+        shown_ = true;
+        char text[64];
+        std::snprintf(text, sizeof text, "Resampling: %zu of %zu ", done, total);
+        line_.show(text);
     }
-    void erase() {
-        if (drawn_) report_.err() << "\r\033[K" << std::flush;
-        drawn_ = false;
-    }
+    void erase() { line_.erase(); }
 
 private:
-    Report& report_;
-    bool shown_;
-    bool drawn_ = false;
+    ProgressLine line_;
+    bool shown_ = false;
     std::chrono::steady_clock::time_point last_;
 };
 

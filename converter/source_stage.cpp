@@ -10,21 +10,32 @@
 namespace kelvoran {
 namespace {
 
-// Which characters of the matrix read take part: "-chars=" first, then
-// "-exclude=" and the file's own exclusions. Empty when all do.
-std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
-    const std::int64_t count = source.matrix.characterCount;
-    const CharacterSetLookup sets = [&](std::string_view name) -> const std::vector<bool>* {
+// The NEXUS file's CHARSETs by name, for the lists of the options.
+CharacterSetLookup characterSetsOf(const SourceMatrix& source) {
+    return [&source](std::string_view name) -> const std::vector<bool>* {
         if (!source.nexus) return nullptr;
         const auto found = source.nexus->characterSets.find(characterSetKey(name));
         return found == source.nexus->characterSets.end() ? nullptr : &found->second;
     };
+}
+
+// One flag per character of a list an option gives ("-chars=3-7"); ends the
+// run when the list is no list or names characters that do not exist.
+std::vector<bool> resolveOptionList(const std::string& option, const std::string& text, std::int64_t count,
+                                    const SourceMatrix& source) {
+    const ParsedCharacterList parsed = parseCharacterList(text);
+    if (!parsed.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + parsed.problem);
+    ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, characterSetsOf(source));
+    if (!resolved.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + resolved.problem);
+    return std::move(resolved.chosen);
+}
+
+// Which characters of the matrix read take part: "-chars=" first, then
+// "-exclude=" and the file's own exclusions. Empty when all do.
+std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
+    const std::int64_t count = source.matrix.characterCount;
     auto resolveOption = [&](const std::string& option, const std::string& text) {
-        const ParsedCharacterList parsed = parseCharacterList(text);
-        if (!parsed.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + parsed.problem);
-        ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, sets);
-        if (!resolved.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + resolved.problem);
-        return resolved.chosen;
+        return resolveOptionList(option, text, count, source);
     };
     std::vector<bool> excluded(static_cast<std::size_t>(count), false);
     bool any = false;
@@ -111,15 +122,9 @@ NexusDatatype keptDatatype(const NexusCharacterInfo& info, const CharacterNumber
     fail(exit_code::kCannotReadNexus, message);
 }
 
-std::string_view kindOption(InputType kind) {
-    switch (kind) {
-        case InputType::Binary: return "-ib";
-        case InputType::Integer: return "-iint";
-        case InputType::OrderedMultistate: return "-iom";
-        case InputType::UnorderedMultistate: return "-ium";
-        case InputType::DnaRna: return "-idna";
-        case InputType::Protein: return "-ip";
-        case InputType::Mixed: return "-imixed";
+std::string kindOption(InputType kind) {
+    for (const KindName<InputType>& entry : kInputKindNames) {
+        if (entry.kind == kind) return std::string("-").append(entry.name);
     }
     return "";
 }
@@ -163,20 +168,7 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
     const std::int64_t count = static_cast<std::int64_t>(numbering.columns() ? numbering.sourceCount
                                                                              : static_cast<std::size_t>(kept.characterCount));
     if (o.orderedCharacters) {
-        const CharacterSetLookup sets = [&](std::string_view name) -> const std::vector<bool>* {
-            if (!source.nexus) return nullptr;
-            const auto found = source.nexus->characterSets.find(characterSetKey(name));
-            return found == source.nexus->characterSets.end() ? nullptr : &found->second;
-        };
-        const ParsedCharacterList parsed = parseCharacterList(*o.orderedCharacters);
-        if (!parsed.problem.empty()) {
-            fail(exit_code::kUnsupportedOption, "-ordered=" + *o.orderedCharacters + ": " + parsed.problem);
-        }
-        ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, sets);
-        if (!resolved.problem.empty()) {
-            fail(exit_code::kUnsupportedOption, "-ordered=" + *o.orderedCharacters + ": " + resolved.problem);
-        }
-        bySource = std::move(resolved.chosen);
+        bySource = resolveOptionList("-ordered=", *o.orderedCharacters, count, source);
     } else if (source.nexus) {
         if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadNexus, source.nexus->typeProblem);
         bySource = source.nexus->ordered;

@@ -27,7 +27,7 @@ StatementStage::StatementStage(Run& run, const StatementInput& input, StatementU
     const ConvertOptions& o = run.options;
     const Matrix& m = input.matrix;
     const bool writing = use == StatementUse::WriteFiles;
-    StateHistograms histograms = countStates(input);
+    StateHistograms histograms = stateHistogramsOf(input);
     statementCount_ = countStatements(input, histograms);
     const int outputTaxa = m.taxonCount() + (o.outRow ? 1 : 0);
     run.report.out() << "Output matrix dimensions: characters: " << statementCount_ << ", taxa: " << outputTaxa

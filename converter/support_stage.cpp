@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "converter/resampling.h"
-#include "core/resampling_limits.h"
+#include "core/limits.h"
 #include "output/support_files.h"
 #include "output/tree_drawing.h"
 #include "search/newick.h"

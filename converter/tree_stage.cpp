@@ -7,6 +7,9 @@
 #include "core/failure.h"
 #include "converter/support_stage.h"
 #include "converter/worker_threads.h"
+#include "core/limits.h"
+#include "core/progress_line.h"
+#include "output/weight_format.h"
 #include "search/newick.h"
 #include "search/search.h"
 
@@ -15,17 +18,13 @@ namespace {
 
 bool searchesExactly(const ConvertOptions& options, int taxonCount) {
     return options.tree == TreeSearch::Exact ||
-           (options.tree == TreeSearch::Automatic && taxonCount <= kLargestAutomaticExact);
+           (options.tree == TreeSearch::Automatic && taxonCount <= kLargestAutomaticExactSearch);
 }
 
-std::string weightText(double value, bool fractional) {
-    char text[32];
-    if (fractional) {
-        std::snprintf(text, sizeof text, "%.6g", value);
-    } else {
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(value)));
-    }
-    return text;
+// A score: a sum of fractional weights, or a whole count of statements.
+std::string scoreText(double value, bool fractional) {
+    if (fractional) return summedWeightText(value);
+    return std::to_string(std::llround(value));
 }
 
 // Clusters of the consensus other than single taxa and the whole set.
@@ -61,34 +60,12 @@ private:
     std::vector<std::int32_t> rowOf_;
 };
 
-// A progress line on a terminal, erased when done.
-class SearchProgress {
-public:
-    explicit SearchProgress(Report& report) : report_(report), shown_(report.errIsTerminal()) {}
-    ~SearchProgress() { erase(); }
-    void show(double done) {
-        if (!shown_) return;
-        char line[64];
-        std::snprintf(line, sizeof line, "\rSearching trees: %3.0f%% ", 100 * done);
-        report_.err() << line << std::flush;
-        drawn_ = true;
-    }
-    void erase() {
-        if (drawn_) report_.err() << "\r\033[K" << std::flush;
-        drawn_ = false;
-    }
-
-private:
-    Report& report_;
-    bool shown_;
-    bool drawn_ = false;
-};
-
 }  // namespace
 
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
-    if (options.tree == TreeSearch::Exact && taxonCount > kLargestExact) {
-        fail(exit_code::kRunError, "Error: exact tree search holds at most 24 taxa");
+    if (options.tree == TreeSearch::Exact && taxonCount > kLargestExactSearch) {
+        fail(exit_code::kRunError,
+             "Error: exact tree search holds at most " + std::to_string(kLargestExactSearch) + " taxa");
     }
 }
 
@@ -115,8 +92,12 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
     settings.seed = options.seed;
     settings.threads = threadsFor(options.threads);
     settings.cancel = options.cancel;
-    SearchProgress progress(report);
-    settings.progress = [&](double done) { progress.show(done); };
+    ProgressLine progress(report);
+    settings.progress = [&](double done) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Searching trees: %3.0f%% ", 100 * done);
+        progress.show(line);
+    };
     auto outcome = startingThreads([&] { return searchTrees(taxonCount, feed.takeStatements(), settings); });
     progress.erase();
     if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
@@ -127,7 +108,7 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
     const bool fractional = options.fractionalWeights && stream.weighted();
     char fit[32];
     std::snprintf(fit, sizeof fit, "%.4f", result.fit());
-    const std::string score = weightText(result.score, fractional) + " of " + weightText(result.total, fractional);
+    const std::string score = scoreText(result.score, fractional) + " of " + scoreText(result.total, fractional);
     out << "Best score: " << score << " (fit " << fit << ")" << std::endl;
     const std::string trees = result.exact ? formatCount(result.optimalTreeCount) : std::to_string(result.treesFound);
     out << (result.exact ? "Optimal trees: " : "Best trees found: ") << trees << std::endl;

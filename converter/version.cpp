@@ -1,7 +1,8 @@
 #include "core/kelvoran.h"
+#include "core/version.h"
 
 namespace kelvoran {
 
-std::string_view version() { return "kelvoran 1.2"; }
+std::string_view version() { return "kelvoran " KELVORAN_VERSION_TEXT; }
 
 }  // namespace kelvoran

@@ -60,6 +60,29 @@ enum class OutputType : std::int32_t {
     Protein = 3,
 };
 
+// The kinds as their options spell them after the "-": the command line,
+// the run's messages and the Python module's keywords take these names.
+template <typename Kind>
+struct KindName {
+    std::string_view name;
+    Kind kind;
+};
+inline constexpr std::array<KindName<InputType>, 7> kInputKindNames = {{
+    {"ib", InputType::Binary},
+    {"iint", InputType::Integer},
+    {"iom", InputType::OrderedMultistate},
+    {"ium", InputType::UnorderedMultistate},
+    {"idna", InputType::DnaRna},
+    {"ip", InputType::Protein},
+    {"imixed", InputType::Mixed},
+}};
+inline constexpr std::array<KindName<OutputType>, 4> kOutputKindNames = {{
+    {"ob", OutputType::Binary},
+    {"om", OutputType::Multistate},
+    {"odna", OutputType::DnaRna},
+    {"op", OutputType::Protein},
+}};
+
 // The output files a conversion can write, in the order they are written.
 // The weights file is written by pooled runs; no option asks for it.
 enum class OutputFormat { Phylip, Nexus, Csv, Tnt, Weights };
@@ -168,7 +191,7 @@ struct ConvertOptions {
     bool fractionalWeights = false;   // "-fw"
     bool outRow = false;              // "-og": an "Out" row of the outgroup's states
     bool uniquePerStatement = false;  // "-mus"
-    bool binOutput = false;           // "-bin": only the recoded binary matrix of ordered input
+    bool recodedMatrixOnly = false;   // "-bin": only the recoded binary matrix of ordered input
     bool pool = false;                // "-pool"
     // "-strict": PHYLIP and NEXUS files that strict readers take (10-character
     // PHYLIP names mapped back by a ".names" file, a NEXUS DATATYPE, states

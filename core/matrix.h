@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace kelvoran {
+#include "core/limits.h"
 
-inline constexpr int kMaxTaxa = 5000;
+namespace kelvoran {
 
 // The source matrix as a reader hands it on: one row of state values per
 // taxon (a negative value is missing), the names as read and the outgroup.

@@ -100,7 +100,7 @@ std::int64_t statementCells(const std::vector<std::string>& arguments) {
         if (options.input() != InputType::OrderedMultistate && options.input() != InputType::Mixed &&
             !options.orderedCharacters) {
             const StatementInput input{matrix, options.input() == InputType::Binary};
-            return countStatements(input, countStates(input)) * rows;
+            return countStatements(input, stateHistogramsOf(input)) * rows;
         }
         // The second run converts the recoded binary columns; a column with
         // n1 ones and n0 zeros yields at most pairs(n1) * n0 statements.
@@ -177,7 +177,7 @@ std::vector<std::string> expectedFiles(const ConvertOptions& options) {
     }
     for (const OutputFormatRow& row : outputFormats()) {
         const bool written = row.format == OutputFormat::Weights
-                                 ? options.pool && !options.binOutput
+                                 ? options.pool && !options.recodedMatrixOnly
                                  : options.writes(row.format) &&
                                        !(row.format == OutputFormat::Csv && options.uniquePerStatement);
         if (written) names.push_back(stem + std::string(row.suffix));

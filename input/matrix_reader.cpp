@@ -91,7 +91,8 @@ Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
     for (;;) {
         TextModeFile::Line line = file.readLine(lineEnd, kLineLimit);
         if (line.text.size() + (line.endedByDelimiter ? 1 : 0) >= kLineLimit) {
-            fail(exit_code::kLineTooLong, "Taxon is longer than allowed maximum of 100000 symbols");
+            fail(exit_code::kLineTooLong,
+                 "Taxon is longer than allowed maximum of " + std::to_string(kLongestTaxonLine) + " symbols");
         }
         const std::string_view text = line.text;
         // A NUL byte is no text: the rest of its line would be lost unseen.

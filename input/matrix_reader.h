@@ -11,8 +11,9 @@ namespace kelvoran {
 
 class TextModeFile;
 
-// Longest line (its line end included) is one less than this.
-inline constexpr std::size_t kLineLimit = 200075;
+// Longest line (its line end included) is one less than this: a name and
+// the longest taxon line, each symbol followed by a separator.
+inline constexpr std::size_t kLineLimit = kNameWidth + 2 * kLongestTaxonLine;
 
 // Splits a line at ";" and ","; runs of separators make one, and no field is
 // ever empty. Blanks and tabs belong to the fields.

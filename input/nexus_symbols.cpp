@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/kinds.h"
+#include "core/limits.h"
 #include "core/matrix.h"
 #include "input/nexus_tokenizer.h"
 #include "input/state_decoding.h"
@@ -9,7 +10,6 @@
 namespace kelvoran {
 namespace {
 
-constexpr std::int16_t kLargestNumericState = 25;
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -65,79 +65,55 @@ std::optional<NexusDatatype> nexusDatatypeNamed(std::string_view word) {
     return std::nullopt;
 }
 
-CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSettings& settings, InputType kind,
-                                  bool userSymbolsApply) {
-    CellTableOrProblem result;
-    CellTable& table = result.table;
-    table.code.fill(CellTable::kUndeclared);
-    table.declared.fill('\0');
+namespace {
 
-    // Standard data takes the declared symbols instead of 0 1; the molecular
-    // types add them to their own.
-    std::string states;
-    if (datatype == NexusDatatype::Standard && userSymbolsApply && !settings.symbols.empty()) {
-        states = settings.symbols;
-    } else {
-        states = predefinedSymbols(datatype);
-        if (userSymbolsApply) {
-            // Molecular symbols are the same in either case: "atgc" adds
-            // nothing to A C G T.
-            for (char c : settings.symbols) states += upperCase(c);
-        }
+// The state symbols of a datatype: standard data takes the declared symbols
+// instead of 0 1; the molecular types add them to their own.
+std::string stateSymbolsOf(NexusDatatype datatype, const NexusSymbolSettings& settings, bool userSymbolsApply) {
+    if (datatype == NexusDatatype::Standard && userSymbolsApply && !settings.symbols.empty()) return settings.symbols;
+    std::string states(predefinedSymbols(datatype));
+    if (userSymbolsApply) {
+        // Molecular symbols are the same in either case: "atgc" adds nothing
+        // to A C G T.
+        for (char c : settings.symbols) states += upperCase(c);
+    }
+    return states;
+}
+
+// The table under construction, with what each byte was declared as, so
+// that no byte is declared twice over.
+class CellTableBuilder {
+public:
+    enum class Role : std::uint8_t { None, FormatCharacter, State, Ambiguity };
+
+    explicit CellTableBuilder(CellTableOrProblem& result) : result_(result) {
+        result.table.code.fill(CellTable::kUndeclared);
+        result.table.declared.fill('\0');
     }
 
-    // What each byte was declared as, so that no byte is declared twice over.
-    enum class Role : std::uint8_t { None, FormatCharacter, State, Ambiguity };
-    std::array<Role, 256> role{};
-    auto roleOf = [&](char c) -> Role& { return role[static_cast<unsigned char>(c)]; };
-    auto claim = [&](char c, std::int16_t code, Role as, const char* what) {
+    Role& roleOf(char c) { return role_[static_cast<unsigned char>(c)]; }
+
+    // Declares c as code; false, with the problem set, when it cannot be.
+    bool claim(char c, std::int16_t code, Role as, const char* what) {
         if (reservedInMatrix(c)) {
-            result.problem = std::string(what) + " '" + describeByte(static_cast<unsigned char>(c)) +
-                             "' cannot be used in a matrix";
+            result_.problem = std::string(what) + " '" + describeByte(static_cast<unsigned char>(c)) +
+                              "' cannot be used in a matrix";
             return false;
         }
         if (roleOf(c) != Role::None) {
-            result.problem = std::string(what) + " '" + std::string(1, c) + "' is declared twice over";
+            result_.problem = std::string(what) + " '" + std::string(1, c) + "' is declared twice over";
             return false;
         }
         roleOf(c) = as;
-        table.code[static_cast<unsigned char>(c)] = code;
-        table.declared[static_cast<unsigned char>(c)] = c;
+        result_.table.code[static_cast<unsigned char>(c)] = code;
+        result_.table.declared[static_cast<unsigned char>(c)] = c;
         return true;
-    };
-
-    if (!claim(settings.missing, CellTable::kMissing, Role::FormatCharacter, "MISSING")) return result;
-    if (settings.gap && !claim(*settings.gap, CellTable::kGap, Role::FormatCharacter, "GAP")) return result;
-    if (settings.matchChar && !claim(*settings.matchChar, CellTable::kMatch, Role::FormatCharacter, "MATCHCHAR")) {
-        return result;
-    }
-
-    const SymbolValues symbolValues = buildSymbolValues(kStateSymbols);
-    std::int16_t index = 0;
-    for (char symbol : states) {
-        if (roleOf(symbol) == Role::State) continue;  // listed twice: the first place counts
-        std::int16_t code;
-        if (isNumericInput(kind)) {
-            code = index > kLargestNumericState ? CellTable::kIllegal : index;
-        } else {
-            // Without RESPECTCASE a letter and its capital are one symbol,
-            // which the symbol kinds decode as the capital.
-            const char decoded = settings.respectCase ? symbol : upperCase(symbol);
-            const std::int16_t value = symbolValues[decoded];
-            code = value == SymbolValues::kAbsent ? CellTable::kUndecodable
-                   : value < 0                    ? CellTable::kMissing
-                                                  : value;
-        }
-        if (!claim(symbol, code, Role::State, "symbol")) return result;
-        ++index;
-    }
-    for (char ambiguity : ambiguityCodes(datatype)) {
-        if (roleOf(ambiguity) == Role::None) claim(ambiguity, CellTable::kAmbiguity, Role::Ambiguity, "ambiguity code");
     }
 
     // Without RESPECTCASE a letter stands for its other case as well, and a
     // cell takes the case in which its symbol was declared.
-    if (!settings.respectCase) {
+    void foldCase() {
+        CellTable& table = result_.table;
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
             const char other = otherCase(c);
@@ -147,13 +123,62 @@ CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSetti
         }
     }
 
-    for (char c : std::string_view(" \t\v\f")) table.code[static_cast<unsigned char>(c)] = CellTable::kBlank;
-    table.code[static_cast<unsigned char>('\n')] = CellTable::kLineEnd;
-    table.code[static_cast<unsigned char>('\r')] = CellTable::kLineEnd;
-    table.code[static_cast<unsigned char>('(')] = CellTable::kPolymorphicOpen;
-    table.code[static_cast<unsigned char>('{')] = CellTable::kUncertainOpen;
-    table.code[static_cast<unsigned char>('[')] = CellTable::kCommentOpen;
-    table.code[static_cast<unsigned char>(';')] = CellTable::kMatrixEnd;
+    // The bytes a matrix gives meaning to whatever the declarations.
+    void addStructure() {
+        CellTable& table = result_.table;
+        for (char c : std::string_view(" \t\v\f")) table.code[static_cast<unsigned char>(c)] = CellTable::kBlank;
+        table.code[static_cast<unsigned char>('\n')] = CellTable::kLineEnd;
+        table.code[static_cast<unsigned char>('\r')] = CellTable::kLineEnd;
+        table.code[static_cast<unsigned char>('(')] = CellTable::kPolymorphicOpen;
+        table.code[static_cast<unsigned char>('{')] = CellTable::kUncertainOpen;
+        table.code[static_cast<unsigned char>('[')] = CellTable::kCommentOpen;
+        table.code[static_cast<unsigned char>(';')] = CellTable::kMatrixEnd;
+    }
+
+private:
+    CellTableOrProblem& result_;
+    std::array<Role, 256> role_{};
+};
+
+// The code of the state symbol at index of the declared states.
+std::int16_t stateCodeOf(char symbol, std::int16_t index, InputType kind, bool respectCase,
+                         const SymbolValues& symbolValues) {
+    if (isNumericInput(kind)) return index > kLargestNumericState ? CellTable::kIllegal : index;
+    // Without RESPECTCASE a letter and its capital are one symbol, which the
+    // symbol kinds decode as the capital.
+    const char decoded = respectCase ? symbol : upperCase(symbol);
+    const std::int16_t value = symbolValues[decoded];
+    return value == SymbolValues::kAbsent ? CellTable::kUndecodable : value < 0 ? CellTable::kMissing : value;
+}
+
+}  // namespace
+
+CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSettings& settings, InputType kind,
+                                  bool userSymbolsApply) {
+    using Role = CellTableBuilder::Role;
+    CellTableOrProblem result;
+    CellTableBuilder builder(result);
+    if (!builder.claim(settings.missing, CellTable::kMissing, Role::FormatCharacter, "MISSING")) return result;
+    if (settings.gap && !builder.claim(*settings.gap, CellTable::kGap, Role::FormatCharacter, "GAP")) return result;
+    if (settings.matchChar &&
+        !builder.claim(*settings.matchChar, CellTable::kMatch, Role::FormatCharacter, "MATCHCHAR")) {
+        return result;
+    }
+    const SymbolValues symbolValues = buildSymbolValues(kStateSymbols);
+    std::int16_t index = 0;
+    for (char symbol : stateSymbolsOf(datatype, settings, userSymbolsApply)) {
+        if (builder.roleOf(symbol) == Role::State) continue;  // listed twice: the first place counts
+        const std::int16_t code = stateCodeOf(symbol, index, kind, settings.respectCase, symbolValues);
+        if (!builder.claim(symbol, code, Role::State, "symbol")) return result;
+        ++index;
+    }
+    for (char ambiguity : ambiguityCodes(datatype)) {
+        if (builder.roleOf(ambiguity) == Role::None) {
+            builder.claim(ambiguity, CellTable::kAmbiguity, Role::Ambiguity, "ambiguity code");
+        }
+    }
+    if (!settings.respectCase) builder.foldCase();
+    builder.addStructure();
     return result;
 }
 

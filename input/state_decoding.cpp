@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/failure.h"
+#include "core/limits.h"
 
 namespace kelvoran {
 namespace {
-constexpr std::int32_t kLargestNumericState = 25;
 
 bool isScanSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

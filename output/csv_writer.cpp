@@ -1,6 +1,7 @@
 #include <charconv>
 #include <string>
 
+#include "core/limits.h"
 #include "output/chunked_text.h"
 #include "output/decimal_width.h"
 #include "output/matrix_writers.h"
@@ -11,13 +12,13 @@
 namespace kelvoran {
 namespace {
 
-// "character" widened to the 75 characters of a name, then per column the
+// "character" widened to a name's kNameWidth characters, then per column the
 // number of its source character, each followed by a comma.
 void writeHeader(const WriteJob& job) {
     ChunkedText header(job.file);
     std::string& chunk = header.text();
     chunk = "character";
-    chunk.resize(75, ' ');
+    chunk.resize(kNameWidth, ' ');
     chunk += ',';
     ColumnCursor cursor(job.columns);
     // Millions of cells, mostly the same number as the cell before: format a
@@ -53,7 +54,7 @@ void writeRecodedMatrix(const WriteJob& job) {
 }
 
 std::uint64_t csvBytes(const FileShape& shape) {
-    // "character" widened to 75 and a comma; per column its character's
+    // "character" widened to kNameWidth and a comma; per column its character's
     // number and a comma (0 for a column outside every block); CR LF.
     std::uint64_t header = 76 + 2;
     std::int64_t start = 0;

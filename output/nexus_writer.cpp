@@ -38,10 +38,10 @@ void writeWeights(const WriteJob& job) {
         const std::int32_t character = cursor.sourceCharacterOf(j);
         if (!byCharacter.empty()) {
             std::string& formatted = byCharacter[static_cast<std::size_t>(character)];
-            if (formatted.empty()) formatted = weightText(columns, j, character);
+            if (formatted.empty()) formatted = columnWeightText(columns, j, character);
             chunk += formatted;
         } else {
-            chunk += weightText(columns, j, character);
+            chunk += columnWeightText(columns, j, character);
         }
         chunk += ": ";
         chunk.append(number, std::to_chars(number, number + sizeof number, j + 1).ptr);
@@ -84,7 +84,7 @@ std::uint64_t nexusBytes(const FileShape& shape) {
     if (shape.columns.weights == ColumnMap::Weights::None) return bytes;
     // "w: j" for every column, ", " between them.
     const std::uint64_t columns = static_cast<std::uint64_t>(shape.columnCount);
-    bytes += kWeightsStart.size() + weightTextBytes(shape.columns) + 2 * columns + decimalWidthOfOneTo(columns) +
+    bytes += kWeightsStart.size() + columnWeightTextBytes(shape.columns) + 2 * columns + decimalWidthOfOneTo(columns) +
              (columns > 0 ? 2 * (columns - 1) : 0) + kWeightsEnd.size();
     return bytes;
 }

@@ -81,9 +81,8 @@ std::string folderOf(const std::string& path) {
 }
 
 OutputFile::OutputFile(Report& report, std::string path, const std::atomic<bool>* cancel)
-    : report_(report), cancel_(cancel), path_(std::move(path)) {
+    : report_(report), cancel_(cancel), path_(std::move(path)), progress_(report) {
     open();
-    progressAllowed_ = report.errIsTerminal();
 }
 
 void OutputFile::open() {
@@ -170,7 +169,7 @@ void OutputFile::write(const char* data, std::size_t size) {
 }
 
 void OutputFile::close() {
-    eraseProgress();
+    progress_.erase();
     int descriptor = descriptor_;
     descriptor_ = -1;
     if (::close(descriptor) != 0) fail(errno);
@@ -181,27 +180,20 @@ void OutputFile::close() {
 }
 
 void OutputFile::showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal) {
-    if (!progressAllowed_) return;
+    if (!progress_.allowed()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - started_ < std::chrono::seconds(1) || now - lastShown_ < std::chrono::milliseconds(200)) return;
     lastShown_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     char line[160];
-    std::snprintf(line, sizeof line, "\r%s: %lld of %lld rows, %.0f MB/s ", path_.c_str(),
+    std::snprintf(line, sizeof line, "%s: %lld of %lld rows, %.0f MB/s ", path_.c_str(),
                   static_cast<long long>(rowsWritten), static_cast<long long>(rowsTotal),
                   static_cast<double>(bytesWritten_) / 1e6 / seconds);
-    report_.err() << line << std::flush;
-    progressShown_ = true;
-}
-
-void OutputFile::eraseProgress() {
-    if (!progressShown_) return;
-    report_.err() << "\r\033[K" << std::flush;
-    progressShown_ = false;
+    progress_.show(line);
 }
 
 void OutputFile::abandon() {
-    eraseProgress();
+    progress_.erase();
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
     discardTemporary();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/progress_line.h"
 #include "core/report.h"
 
 namespace kelvoran {
@@ -50,7 +51,6 @@ public:
 private:
     void open();
     void openInPlace(const std::string& folder);
-    void eraseProgress();
     void discardTemporary();
     void abandon();
     void checkCancelled();
@@ -66,8 +66,7 @@ private:
     std::uint64_t bytesWritten_ = 0;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastShown_{};
-    bool progressShown_ = false;
-    bool progressAllowed_ = false;
+    ProgressLine progress_;
 };
 
 // The folder part of a file name as given: "." when it has none.

@@ -14,7 +14,7 @@ bool asked(const ConvertOptions& o) {
 bool csvChosen(const ConvertOptions& o) { return o.writes(OutputFormat::Csv) && !o.uniquePerStatement; }
 
 // The pooled columns' weights, unless only the recoded matrix is asked for.
-bool weightsChosen(const ConvertOptions& o) { return o.pool && !o.binOutput; }
+bool weightsChosen(const ConvertOptions& o) { return o.pool && !o.recodedMatrixOnly; }
 
 }  // namespace
 

@@ -11,9 +11,8 @@
 
 namespace kelvoran {
 
-// The width PHYLIP and CSV files give every name, and the length a name read
-// from a text file is cut to in every file.
-inline constexpr std::size_t kNameWidth = 75;
+// kNameWidth (core/limits.h): the width PHYLIP and CSV files give every
+// name, and the length a name read from a text file is cut to in every file.
 
 // The width of a name in a strict PHYLIP file, as PHYLIP's own programs read it.
 inline constexpr std::size_t kStrictPhylipNameWidth = 10;

@@ -8,6 +8,8 @@
 // "nstates num N" before "xread", "ccode" after the matrix, "proc/;" last.
 #include "output/tnt_writer.h"
 
+#include "core/failure.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -40,9 +42,9 @@ int stateOfTntSymbol(char symbol) {
 }
 
 [[noreturn]] void rejectSymbol(int row, std::int64_t column, char symbol) {
-    throw std::invalid_argument("TNT output: row " + std::to_string(row + 1) + ", column " +
-                                std::to_string(column + 1) + " holds \"" + std::string(1, symbol) +
-                                "\", a state TNT cannot take (it has 32)");
+    fail(exit_code::kRunError, "Error: TNT output: row " + std::to_string(row + 1) + ", column " +
+                                   std::to_string(column + 1) + " holds \"" + std::string(1, symbol) +
+                                   "\", a state TNT cannot take (it has 32)");
 }
 
 // The number of states in the rows, with one pass over them.
@@ -169,17 +171,17 @@ void writeTnt(const std::function<void(std::string_view)>& write, RowSource& row
               int stateCount) {
     const int rowCount = rows.rowCount();
     const std::int64_t columns = rows.columnCount();
-    if (static_cast<int>(tntNames.size()) < rowCount) throw std::invalid_argument("TNT output: a name is missing");
+    if (static_cast<int>(tntNames.size()) < rowCount) fail(exit_code::kRunError, "Error: TNT output: a name is missing");
     if (weights != nullptr && weights->columnCount != columns) {
-        throw std::invalid_argument("TNT output: weights for " + std::to_string(weights->columnCount) +
-                                    " columns, matrix of " + std::to_string(columns));
+        fail(exit_code::kRunError, "Error: TNT output: weights for " + std::to_string(weights->columnCount) +
+                                       " columns, matrix of " + std::to_string(columns));
     }
     const SymbolTable table = tntSymbolTable();
     if (stateCount <= 0) {
         std::vector<char> symbols(static_cast<std::size_t>(rows.fillWidth()) + 1);
         stateCount = countStates(rows, symbols, table);
     }
-    if (stateCount > kTntMaxStates) throw std::invalid_argument("TNT output: more than 32 states");
+    if (stateCount > kTntMaxStates) fail(exit_code::kRunError, "Error: TNT output: more than 32 states");
 
     TntWeightScale scale;
     if (weights != nullptr) {

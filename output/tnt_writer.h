@@ -30,7 +30,7 @@ class RowSource;
 // stateCount is the number of states the rows may hold (2 for binary); 0
 // makes the writer find it with a pass over the rows first. A warning line
 // goes to warnings when scaled weights are off by more than 1 %.
-// Throws std::invalid_argument for a state TNT cannot hold (beyond 31).
+// Fails (Failure, -10) for a state TNT cannot hold (beyond 31).
 void writeTnt(const std::function<void(std::string_view)>& write, RowSource& rows,
               const std::vector<std::string>& tntNames, const TntWeights* weights, std::ostream& warnings,
               int stateCount = 0);

@@ -4,15 +4,10 @@
 
 #include "output/output_file.h"
 #include "output/support_files.h"
+#include "output/weight_format.h"
 
 namespace kelvoran {
 namespace {
-
-std::string formatWeight(double weight) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", weight);
-    return text;
-}
 
 void writeWhole(const std::string& path, const std::string& text, Report& report, const std::atomic<bool>* cancel) {
     OutputFile file(report, path, cancel);
@@ -47,9 +42,9 @@ std::string fitTable(const std::vector<CharacterFit>& fit) {
         text += ',';
         text += std::to_string(row.statements);
         text += ',';
-        text += formatWeight(row.total);
+        text += summedWeightText(row.total);
         text += ',';
-        text += formatWeight(row.held);
+        text += summedWeightText(row.held);
         text += ',';
         if (row.total > 0) {
             char value[32];

@@ -8,7 +8,7 @@
 
 namespace kelvoran {
 
-std::string formatWeight(float weight) {
+std::string characterWeightText(float weight) {
     const double value = weight;  // widening is exact
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
@@ -69,32 +69,35 @@ std::string formatWeight(float weight) {
     return text;
 }
 
-std::string weightText(const ColumnMap& map, std::int64_t column, std::int32_t sourceCharacter) {
+std::string summedWeightText(double weight) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", weight);
+    return text;
+}
+
+std::string columnWeightText(const ColumnMap& map, std::int64_t column, std::int32_t sourceCharacter) {
     if (map.weights == ColumnMap::Weights::PerCharacter) {
-        return formatWeight(map.characterWeights[static_cast<std::size_t>(sourceCharacter)]);
+        return characterWeightText(map.characterWeights[static_cast<std::size_t>(sourceCharacter)]);
     }
     const double weight = map.weightOf(column, sourceCharacter);
+    if (map.fractional) return summedWeightText(weight);
     char text[32];
-    if (map.fractional) {
-        std::snprintf(text, sizeof text, "%.6g", weight);
-        return text;
-    }
     return std::string(text, std::to_chars(text, text + sizeof text, static_cast<long long>(weight)).ptr);
 }
 
-std::uint64_t weightTextBytes(const ColumnMap& map) {
+std::uint64_t columnWeightTextBytes(const ColumnMap& map) {
     std::uint64_t bytes = 0;
     if (map.weights == ColumnMap::Weights::PerCharacter) {
         std::int64_t start = 0;
         for (const ColumnMap::Block& block : map.blocks) {
             const std::uint64_t columns = static_cast<std::uint64_t>(block.end - start);
-            bytes += columns * weightText(map, start, block.sourceCharacter).size();
+            bytes += columns * columnWeightText(map, start, block.sourceCharacter).size();
             start = block.end;
         }
         return bytes;
     }
     ColumnCursor cursor(map);
-    for (std::int64_t j = 0; j < map.columnCount; ++j) bytes += weightText(map, j, cursor.sourceCharacterOf(j)).size();
+    for (std::int64_t j = 0; j < map.columnCount; ++j) bytes += columnWeightText(map, j, cursor.sourceCharacterOf(j)).size();
     return bytes;
 }
 

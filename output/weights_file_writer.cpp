@@ -13,7 +13,7 @@ void writeWeightsFile(const WriteJob& job) {
     ChunkedText lines(job.file);
     const std::int64_t columnCount = job.columns.columnCount;
     for (std::int64_t j = 0; j < columnCount; ++j) {
-        lines.text() += weightText(job.columns, j, cursor.sourceCharacterOf(j));
+        lines.text() += columnWeightText(job.columns, j, cursor.sourceCharacterOf(j));
         lines.text() += "\r\n";
         lines.writeIfFull();
     }
@@ -21,7 +21,7 @@ void writeWeightsFile(const WriteJob& job) {
 }
 
 std::uint64_t weightsFileBytes(const FileShape& shape) {
-    return weightTextBytes(shape.columns) + 2 * static_cast<std::uint64_t>(shape.columns.columnCount);
+    return columnWeightTextBytes(shape.columns) + 2 * static_cast<std::uint64_t>(shape.columns.columnCount);
 }
 
 }  // namespace kelvoran

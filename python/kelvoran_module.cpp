@@ -33,8 +33,9 @@ std::string textOf(py::handle value, const char* keyword) {
     return result;
 }
 
-template <typename Value>
-Value choice(py::handle value, const char* keyword, std::initializer_list<std::pair<const char*, Value>> names) {
+// One of names (name and value pairs) by its name.
+template <typename Value, typename Names>
+Value choiceAmong(py::handle value, const char* keyword, const Names& names) {
     std::string known;
     if (py::isinstance<py::str>(value)) {
         const std::string name = value.cast<std::string>();
@@ -42,8 +43,21 @@ Value choice(py::handle value, const char* keyword, std::initializer_list<std::p
             if (name == candidate) return result;
         }
     }
-    for (const auto& entry : names) known += std::string(known.empty() ? "" : ", ") + '"' + entry.first + '"';
+    for (const auto& [candidate, result] : names) {
+        known += std::string(known.empty() ? "" : ", ") + '"' + std::string(candidate) + '"';
+    }
     throw py::value_error(std::string(keyword) + " must be one of " + known + ", not " + py::repr(value).cast<std::string>());
+}
+
+template <typename Value>
+Value choice(py::handle value, const char* keyword, std::initializer_list<std::pair<const char*, Value>> names) {
+    return choiceAmong<Value>(value, keyword, names);
+}
+
+// An input or output kind, by the name its option spells (kelvoran::kInputKindNames).
+template <typename Value, std::size_t Count>
+Value choice(py::handle value, const char* keyword, const std::array<kelvoran::KindName<Value>, Count>& names) {
+    return choiceAmong<Value>(value, keyword, names);
 }
 
 template <bool ConvertOptions::*Field>
@@ -84,23 +98,15 @@ void characterList(ConvertOptions& o, py::handle value, const char* keyword) {
 }
 
 void inputKind(ConvertOptions& o, py::handle value, const char* keyword) {
-    using kelvoran::InputType;
     if (value.is_none()) {
         o.inputType = std::nullopt;
         return;
     }
-    o.inputType = choice<InputType>(value, keyword,
-                                    {{"ib", InputType::Binary}, {"iint", InputType::Integer},
-                                     {"iom", InputType::OrderedMultistate}, {"ium", InputType::UnorderedMultistate},
-                                     {"idna", InputType::DnaRna}, {"ip", InputType::Protein},
-                                     {"imixed", InputType::Mixed}});
+    o.inputType = choice(value, keyword, kelvoran::kInputKindNames);
 }
 
 void outputKind(ConvertOptions& o, py::handle value, const char* keyword) {
-    using kelvoran::OutputType;
-    o.outputType = choice<OutputType>(
-        value, keyword,
-        {{"ob", OutputType::Binary}, {"om", OutputType::Multistate}, {"odna", OutputType::DnaRna}, {"op", OutputType::Protein}});
+    o.outputType = choice(value, keyword, kelvoran::kOutputKindNames);
 }
 
 // Whole numbers: None keeps the library's default.
@@ -161,7 +167,7 @@ const Keyword kKeywords[] = {
     {"fractional_weights", "False", flag<&ConvertOptions::fractionalWeights>},
     {"out_row", "False", flag<&ConvertOptions::outRow>},
     {"pool", "False", flag<&ConvertOptions::pool>},
-    {"recoded_only", "False", flag<&ConvertOptions::binOutput>},
+    {"recoded_only", "False", flag<&ConvertOptions::recodedMatrixOnly>},
     {"outgroup", "None", optionalText<&ConvertOptions::outgroupName>},
     {"outdir", "None", optionalText<&ConvertOptions::outputDir>},
     {"strict", "False", flag<&ConvertOptions::strict>},
@@ -255,17 +261,30 @@ py::dict outcome(const kelvoran::Status& status, const CollectedReport& report) 
     return result;
 }
 
-py::dict convertFile(py::handle path, const py::dict& keywords) {
-    ConvertOptions options = optionsOf("convert", path, keywords);
+// What convert and statements share: the options read from the keywords of
+// function and checked, and run(options, report) called with the cancel flag
+// set; its status and the outcome dict.
+template <typename Run>
+std::pair<kelvoran::Status, py::dict> runWithKeywords(const char* function, py::handle path, const py::dict& keywords,
+                                                      Run run) {
+    ConvertOptions options = optionsOf(function, path, keywords);
     std::atomic<bool> cancel{false};
     options.cancel = &cancel;
     CollectedReport report;
-    kelvoran::ConversionSummary summary;
     const kelvoran::Status status = runCancellable(cancel, [&] {
         kelvoran::Status checked = kelvoran::checkOptions(options, report);
-        return checked.ok() ? kelvoran::convert(options, report, &summary) : checked;
+        return checked.ok() ? run(options, report) : checked;
     });
-    py::dict result = outcome(status, report);
+    return {status, outcome(status, report)};
+}
+
+py::dict convertFile(py::handle path, const py::dict& keywords) {
+    kelvoran::ConversionSummary summary;
+    bool resampled = false;
+    auto [status, result] = runWithKeywords("convert", path, keywords, [&](const ConvertOptions& o, CollectedReport& r) {
+        resampled = o.bootstrap > 0 || o.jackknife > 0;
+        return kelvoran::convert(o, r, &summary);
+    });
     if (status.ok()) {
         result["files"] = summary.files;
         result["source_characters"] = summary.sourceCharacters;
@@ -289,7 +308,7 @@ py::dict convertFile(py::handle path, const py::dict& keywords) {
             result["tree"] = py::none();
         }
         // With resampling: (taxa numbered from 1, frequency, gc) per group.
-        if (options.bootstrap > 0 || options.jackknife > 0) {
+        if (resampled) {
             py::list support;
             for (const auto& group : summary.support) {
                 py::list taxa;
@@ -314,16 +333,10 @@ py::array_t<T> arrayOf(std::vector<T>&& values) {
 }
 
 py::dict listStatements(py::handle path, const py::dict& keywords) {
-    ConvertOptions options = optionsOf("statements", path, keywords);
-    std::atomic<bool> cancel{false};
-    options.cancel = &cancel;
-    CollectedReport report;
     kelvoran::StatementTable table;
-    const kelvoran::Status status = runCancellable(cancel, [&] {
-        kelvoran::Status checked = kelvoran::checkOptions(options, report);
-        return checked.ok() ? kelvoran::listStatements(options, report, table) : checked;
+    auto [status, result] = runWithKeywords("statements", path, keywords, [&](const ConvertOptions& o, CollectedReport& r) {
+        return kelvoran::listStatements(o, r, table);
     });
-    py::dict result = outcome(status, report);
     if (status.ok()) {
         result["taxon_names"] = table.taxonNames;
         result["pair_first"] = arrayOf(std::move(table.pairFirst));

@@ -1,8 +1,8 @@
 #include "statements/pooling.h"
 
 #include <bit>
-#include <stdexcept>
 
+#include "core/failure.h"
 #include "statements/statement_walk.h"
 
 namespace kelvoran {
@@ -15,6 +15,9 @@ std::uint64_t keyOf(const Statement& s, bool binaryOutput) {
 }
 
 constexpr std::uint64_t kMaxPooledColumns = 0xFFFFFFFFu;
+
+// A pooled column is numbered in 32 bits.
+[[noreturn]] void tooManyToPool() { fail(exit_code::kRunError, "Error: too many distinct statements to pool"); }
 
 double weightOfLayout(const CharacterLayout& layout, const std::vector<float>* characterWeights) {
     return characterWeights != nullptr
@@ -94,7 +97,7 @@ void poolColumnByColumn(const StatementInput& in, const StatementPlan& plan, con
                 continue;
             }
             if (pooled.weights.size() >= kMaxPooledColumns) {
-                throw std::length_error("too many distinct statements to pool");
+                tooManyToPool();
             }
             pooled.kept.select(p.column);
             if (pooled.weights.size() == pooled.weights.capacity()) {
@@ -164,114 +167,141 @@ bool fitsPairByPair(const StatementInput& in, const StatementPlan& plan, std::si
            taxa * stateCount * stateCount * 4 <= (8u << 20);
 }
 
-void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const UniqueReduction& reduction,
-                    bool binaryOutput, std::size_t stateCount, const std::vector<float>* characterWeights,
-                    PooledColumns& pooled) {
-    const Matrix& m = in.matrix;
-    const std::size_t taxa = static_cast<std::size_t>(m.taxonCount());
-    const std::size_t layouts = plan.characters.size();
-    // Character by character: each taxon's state, its rank among the members
-    // of its pair state, and the taxa that may be third taxa, in row order.
-    std::vector<std::int8_t> states(layouts * taxa);
-    std::vector<std::uint16_t> memberRank(layouts * taxa, 0xFFFF);
-    std::vector<std::int8_t> pairStateSlot(layouts * 64, -1);  // state -> index among the layout's pair states
-    std::vector<std::uint64_t> thirdsStart(layouts + 1, 0);
+// Character by character: each taxon's state, its rank among the members of
+// its pair state, and the taxa that may be third taxa, in row order.
+struct CharacterIndex {
+    std::size_t taxa = 0;
+    std::vector<std::int8_t> states;           // [layout * taxa + taxon]
+    std::vector<std::uint16_t> memberRank;     // [layout * taxa + taxon]
+    std::vector<std::int8_t> pairStateSlot;    // [layout * 64 + state]: index among the layout's pair states
+    std::vector<std::uint64_t> thirdsStart;    // per layout, into thirdTaxon; one more at the end
     std::vector<std::uint16_t> thirdTaxon;
     std::vector<std::int8_t> thirdState;
+    std::vector<double> weight;                // per layout
+};
+
+CharacterIndex indexCharacters(const Matrix& m, const StatementPlan& plan, const std::vector<float>* characterWeights) {
+    CharacterIndex x;
+    x.taxa = static_cast<std::size_t>(m.taxonCount());
+    const std::size_t taxa = x.taxa;
+    const std::size_t layouts = plan.characters.size();
+    x.states.resize(layouts * taxa);
+    x.memberRank.assign(layouts * taxa, 0xFFFF);
+    x.pairStateSlot.assign(layouts * 64, -1);
+    x.thirdsStart.assign(layouts + 1, 0);
+    x.weight.resize(layouts);
     for (std::size_t l = 0; l < layouts; ++l) {
         const CharacterLayout& layout = plan.characters[l];
         for (std::uint32_t s = 0; s < layout.pairStateCount; ++s) {
             const PairState& pairState = plan.pairStates[layout.firstPairState + s];
-            pairStateSlot[l * 64 + static_cast<std::size_t>(pairState.state)] = static_cast<std::int8_t>(s);
+            x.pairStateSlot[l * 64 + static_cast<std::size_t>(pairState.state)] = static_cast<std::int8_t>(s);
             const PairMember* members = plan.members.data() + pairState.firstMember;
             for (std::int32_t r = 0; r < pairState.memberCount; ++r) {
-                memberRank[l * taxa + static_cast<std::size_t>(members[r].taxon)] = static_cast<std::uint16_t>(r);
+                x.memberRank[l * taxa + static_cast<std::size_t>(members[r].taxon)] = static_cast<std::uint16_t>(r);
             }
         }
         for (std::size_t t = 0; t < taxa; ++t) {
             const std::int8_t state = m.rows[t][static_cast<std::size_t>(layout.character)];
-            states[l * taxa + t] = state;
+            x.states[l * taxa + t] = state;
             if (state < 0 || (plan.hasOutgroup && state != layout.outgroupState)) continue;
-            thirdTaxon.push_back(static_cast<std::uint16_t>(t));
-            thirdState.push_back(state);
+            x.thirdTaxon.push_back(static_cast<std::uint16_t>(t));
+            x.thirdState.push_back(state);
         }
-        thirdsStart[l + 1] = thirdTaxon.size();
+        x.thirdsStart[l + 1] = x.thirdTaxon.size();
+        x.weight[l] = weightOfLayout(layout, characterWeights);
     }
-    std::vector<double> layoutWeight(layouts);
-    for (std::size_t l = 0; l < layouts; ++l) layoutWeight[l] = weightOfLayout(plan.characters[l], characterWeights);
+    return x;
+}
 
-    const std::size_t codes = stateCount * stateCount;
+// The groups of every pair, finished pair by pair: in pieces, so that holding
+// millions of them never copies them.
+struct FinishedGroups {
+    std::vector<std::vector<FinishedGroup>> pieces;
+    std::uint64_t count = 0;
+    void add(const FinishedGroup& group) {
+        if (pieces.empty() || pieces.back().size() == kFinishedPiece) {
+            pieces.emplace_back();
+            pieces.back().reserve(kFinishedPiece);
+        }
+        pieces.back().push_back(group);
+        ++count;
+    }
+};
+
+// The groups of pair (i, j): its statements at the characters where it is
+// a pair, by third taxon and states, in column order.
+class PairGroups {
+public:
+    PairGroups(const CharacterIndex& index, const StatementPlan& plan, const UniqueReduction& reduction,
+               bool binaryOutput, std::size_t stateCount)
+        : x_(index), plan_(plan), reduction_(reduction), binaryOutput_(binaryOutput), stateCount_(stateCount),
+          codes_(stateCount * stateCount), groupAt_(index.taxa * codes_, -1) {}
+
+    void collect(std::size_t i, std::size_t j, FinishedGroups& finished) {
+        for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
+            const std::int8_t b = x_.states[l * x_.taxa + i];
+            if (b >= 0 && b == x_.states[l * x_.taxa + j] && x_.pairStateSlot[l * 64 + static_cast<std::size_t>(b)] >= 0) {
+                addCharacter(l, i, j, b);
+            }
+        }
+        for (const OpenGroup& group : groups_) {
+            const std::size_t code =
+                binaryOutput_ ? 0 : static_cast<std::size_t>(group.states >> 8) * stateCount_ + (group.states & 0xFF);
+            groupAt_[static_cast<std::size_t>(group.third) * codes_ + code] = -1;
+            const std::uint64_t key = StatementKey::of(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
+                                                       static_cast<std::int32_t>(group.third), group.states >> 8,
+                                                       group.states & 0xFF);
+            finished.add({group.firstColumn, group.weight, key});
+        }
+        groups_.clear();
+    }
+
+private:
+    void addCharacter(std::size_t l, std::size_t i, std::size_t j, std::int8_t b) {
+        const CharacterLayout& layout = plan_.characters[l];
+        const PairState& pairState =
+            plan_.pairStates[layout.firstPairState +
+                             static_cast<std::uint32_t>(x_.pairStateSlot[l * 64 + static_cast<std::size_t>(b)])];
+        const std::uint16_t ri = x_.memberRank[l * x_.taxa + i];
+        const std::uint16_t rj = x_.memberRank[l * x_.taxa + j];
+        std::int64_t column = layout.firstColumn + plan_.members[pairState.firstMember + ri].start +
+                              static_cast<std::int64_t>(rj - ri - 1) * pairState.thirdCount;
+        const double weight = x_.weight[l];
+        const std::size_t pairCode = binaryOutput_ ? 0 : static_cast<std::size_t>(b) * stateCount_;
+        for (std::uint64_t e = x_.thirdsStart[l]; e < x_.thirdsStart[l + 1]; ++e) {
+            const std::int8_t s = x_.thirdState[e];
+            if (s == b) continue;
+            const std::int64_t at = column++;
+            if (!reduction_.keepsAll() && !reduction_.kept.selected(at)) continue;
+            const std::size_t t = x_.thirdTaxon[e];
+            const std::size_t code = binaryOutput_ ? 0 : pairCode + static_cast<std::size_t>(s);
+            std::int32_t& group = groupAt_[t * codes_ + code];
+            if (group >= 0) {
+                groups_[static_cast<std::size_t>(group)].weight += weight;
+                continue;
+            }
+            group = static_cast<std::int32_t>(groups_.size());
+            const std::uint16_t groupStates =
+                binaryOutput_ ? 0
+                              : static_cast<std::uint16_t>(static_cast<std::uint8_t>(b) << 8 | static_cast<std::uint8_t>(s));
+            groups_.push_back({at, weight, static_cast<std::uint32_t>(t), groupStates});
+        }
+    }
+
+    const CharacterIndex& x_;
+    const StatementPlan& plan_;
+    const UniqueReduction& reduction_;
+    bool binaryOutput_;
+    std::size_t stateCount_;
+    std::size_t codes_;
     // The group of each third taxon and state combination, for the pair at hand.
-    std::vector<std::int32_t> groupAt(taxa * codes, -1);
-    std::vector<OpenGroup> groups;
-    // In pieces, so that holding millions of groups never copies them.
-    std::vector<std::vector<FinishedGroup>> finished(1);
-    finished.back().reserve(kFinishedPiece);
-    std::uint64_t finishedCount = 0;
-    std::vector<std::uint32_t> shared;  // characters at which the pair is a pair
-    for (std::size_t i = 0; i < taxa; ++i) {
-        for (std::size_t j = i + 1; j < taxa; ++j) {
-            shared.clear();
-            for (std::size_t l = 0; l < layouts; ++l) {
-                const std::int8_t b = states[l * taxa + i];
-                if (b >= 0 && b == states[l * taxa + j] && pairStateSlot[l * 64 + static_cast<std::size_t>(b)] >= 0) {
-                    shared.push_back(static_cast<std::uint32_t>(l));
-                }
-            }
-            if (shared.empty()) continue;
-            for (std::uint32_t l : shared) {
-                const CharacterLayout& layout = plan.characters[l];
-                const std::int8_t b = states[static_cast<std::size_t>(l) * taxa + i];
-                const PairState& pairState =
-                    plan.pairStates[layout.firstPairState +
-                                    static_cast<std::uint32_t>(pairStateSlot[static_cast<std::size_t>(l) * 64 +
-                                                                             static_cast<std::size_t>(b)])];
-                const std::uint16_t ri = memberRank[static_cast<std::size_t>(l) * taxa + i];
-                const std::uint16_t rj = memberRank[static_cast<std::size_t>(l) * taxa + j];
-                std::int64_t column = layout.firstColumn + plan.members[pairState.firstMember + ri].start +
-                                      static_cast<std::int64_t>(rj - ri - 1) * pairState.thirdCount;
-                const double weight = layoutWeight[l];
-                const std::size_t pairCode = binaryOutput ? 0 : static_cast<std::size_t>(b) * stateCount;
-                for (std::uint64_t e = thirdsStart[l]; e < thirdsStart[l + 1]; ++e) {
-                    const std::int8_t s = thirdState[e];
-                    if (s == b) continue;
-                    const std::int64_t at = column++;
-                    if (!reduction.keepsAll() && !reduction.kept.selected(at)) continue;
-                    const std::size_t t = thirdTaxon[e];
-                    const std::size_t code = binaryOutput ? 0 : pairCode + static_cast<std::size_t>(s);
-                    std::int32_t& group = groupAt[t * codes + code];
-                    if (group >= 0) {
-                        groups[static_cast<std::size_t>(group)].weight += weight;
-                        continue;
-                    }
-                    group = static_cast<std::int32_t>(groups.size());
-                    const std::uint16_t groupStates =
-                        binaryOutput ? 0 : static_cast<std::uint16_t>(static_cast<std::uint8_t>(b) << 8 |
-                                                                      static_cast<std::uint8_t>(s));
-                    groups.push_back({at, weight, static_cast<std::uint32_t>(t), groupStates});
-                }
-            }
-            for (const OpenGroup& group : groups) {
-                const std::size_t code =
-                    binaryOutput ? 0 : static_cast<std::size_t>(group.states >> 8) * stateCount + (group.states & 0xFF);
-                groupAt[static_cast<std::size_t>(group.third) * codes + code] = -1;
-                const std::uint64_t key = StatementKey::of(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
-                                                           static_cast<std::int32_t>(group.third), group.states >> 8,
-                                                           group.states & 0xFF);
-                if (finished.back().size() == kFinishedPiece) {
-                    finished.emplace_back();
-                    finished.back().reserve(kFinishedPiece);
-                }
-                finished.back().push_back({group.firstColumn, group.weight, key});
-                ++finishedCount;
-            }
-            groups.clear();
-        }
-    }
-    if (finishedCount > kMaxPooledColumns) throw std::length_error("too many distinct statements to pool");
+    std::vector<std::int32_t> groupAt_;
+    std::vector<OpenGroup> groups_;
+};
 
-    // Each group's place is the rank of its first column among all first columns.
-    for (const std::vector<FinishedGroup>& piece : finished) {
+// Each group's place is the rank of its first column among all first columns.
+void placeGroups(FinishedGroups& finished, PooledColumns& pooled) {
+    for (const std::vector<FinishedGroup>& piece : finished.pieces) {
         for (const FinishedGroup& group : piece) pooled.kept.select(group.firstColumn);
     }
     const std::vector<std::uint64_t>& words = pooled.kept.words();
@@ -281,9 +311,9 @@ void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const U
         before[w] = running;
         running += static_cast<std::uint32_t>(std::popcount(words[w]));
     }
-    pooled.weights.assign(finishedCount, 0.0);
-    pooled.statements.assign(finishedCount, 0);
-    for (std::vector<FinishedGroup>& piece : finished) {
+    pooled.weights.assign(finished.count, 0.0);
+    pooled.statements.assign(finished.count, 0);
+    for (std::vector<FinishedGroup>& piece : finished.pieces) {
         for (const FinishedGroup& group : piece) {
             const std::size_t w = static_cast<std::size_t>(group.firstColumn >> 6);
             const std::uint64_t below = words[w] & ((1ull << (group.firstColumn & 63)) - 1);
@@ -293,6 +323,19 @@ void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const U
         }
         piece = {};
     }
+}
+
+void poolPairByPair(const StatementInput& in, const StatementPlan& plan, const UniqueReduction& reduction,
+                    bool binaryOutput, std::size_t stateCount, const std::vector<float>* characterWeights,
+                    PooledColumns& pooled) {
+    const CharacterIndex index = indexCharacters(in.matrix, plan, characterWeights);
+    PairGroups groups(index, plan, reduction, binaryOutput, stateCount);
+    FinishedGroups finished;
+    for (std::size_t i = 0; i < index.taxa; ++i) {
+        for (std::size_t j = i + 1; j < index.taxa; ++j) groups.collect(i, j, finished);
+    }
+    if (finished.count > kMaxPooledColumns) tooManyToPool();
+    placeGroups(finished, pooled);
 }
 
 }  // namespace

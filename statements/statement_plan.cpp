@@ -54,7 +54,7 @@ std::int64_t pairsOf(std::int64_t n) { return n * (n - 1) / 2; }
 
 }  // namespace
 
-StateHistograms countStates(const StatementInput& input) { return {stateHistograms(input)}; }
+StateHistograms stateHistogramsOf(const StatementInput& input) { return {stateHistograms(input)}; }
 
 namespace {
 

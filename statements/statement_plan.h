@@ -83,7 +83,7 @@ struct StatementColumns {
     std::vector<std::int64_t> outgroupStatementCount;
 };
 
-StateHistograms countStates(const StatementInput& input);
+StateHistograms stateHistogramsOf(const StatementInput& input);
 
 // The number of statement columns the matrix gives.
 std::int64_t countStatements(const StatementInput& input, const StateHistograms& histograms);

@@ -77,7 +77,7 @@ class Result:
     """A completed conversion."""
 
     exit_code: int
-    stdout: list  # the lines the program prints on standard output, after its banner
+    stdout: list  # the lines the run reports on standard output (the library prints no banner)
     stderr: list  # its warnings
     files: list  # paths written, in order
     source_characters: int

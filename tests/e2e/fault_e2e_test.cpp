@@ -297,6 +297,33 @@ TEST(OutputFaults, FilesLargerThanTheDiskEndTheRunBeforeAnyFile) {
     }
 }
 
+// A reduced run knows its files' sizes only once its columns are counted, so
+// it is checked against the disk then, still before any file. The files go
+// to a small memory-backed folder, which 125 GB of PHYLIP and NEXUS rows
+// (1000 taxa, 62 M statement columns, row buffers of 62 MB) cannot fit; a
+// run that missed the check stops at the file size limit, not a full folder.
+TEST(OutputFaults, AReducedRunLargerThanTheDiskEndsBeforeAnyFile) {
+    const fs::path small = "/dev/shm";
+    std::error_code error;
+    const fs::space_info space = fs::space(small, error);
+    if (error || space.available > (50ull << 30)) GTEST_SKIP() << "no memory-backed folder smaller than 50 GB";
+    const fs::path folder = small / ("kelvoran-disk-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::string input;
+    for (int t = 0; t < 1000; ++t) input += taxonName(t) + (t % 2 == 0 ? ",0\n" : ",1\n");
+    RunResult run;
+    {
+        FileSizeLimit limit(1 << 20);
+        run = runKelvoran({"m.txt", "-mus", "-nex", "-outdir=" + folder.string()}, {{"m.txt", input}});
+    }
+    const bool wroteNothing = fs::is_empty(folder);
+    fs::remove_all(folder);
+    EXPECT_EQ(run.exitCode, -10);
+    EXPECT_EQ(run.err.substr(0, 29), "Error: the output files need ") << run.err;
+    EXPECT_TRUE(endsWith(run.out, "Conversion successful. \n")) << run.out;
+    EXPECT_TRUE(wroteNothing);
+}
+
 // ---------------------------------------------------------------------------
 // Hostile input files.
 

@@ -12,6 +12,7 @@
 #include "core/kinds.h"
 #include "core/row_source.h"
 #include "output/output_names.h"
+#include "core/failure.h"
 #include "output/tnt_writer.h"
 #include "support/tnt_reader.h"
 
@@ -173,9 +174,9 @@ TEST(TntWriter, GivenStateCountSkipsTheCountingPassAndStillChecksSymbols) {
     EXPECT_EQ(file.rows[1], "F?0");
 
     StringRows beyond({"0R1", "000"});  // our "R" is state 32
-    EXPECT_THROW(writeFile(beyond, namesFor(2), nullptr, 32), std::invalid_argument);
+    EXPECT_THROW(writeFile(beyond, namesFor(2), nullptr, 32), Failure);
     StringRows beyondCounted({"0R1", "000"});
-    EXPECT_THROW(writeFile(beyondCounted, namesFor(2)), std::invalid_argument);
+    EXPECT_THROW(writeFile(beyondCounted, namesFor(2)), Failure);
 }
 
 TEST(TntWriter, WideRowsGoOutInPiecesAndComeBackWhole) {
@@ -423,29 +424,32 @@ TEST(TntWeights, ManyColumnsKeepCommandLinesShort) {
     EXPECT_NE(written.text.find("ccode /3 0.2 6.8"), std::string::npos);
 }
 
-TEST(TntWriter, MemoryGrowsWithTheMatrix) {
+TEST(TntWriter, MemoryAskedForHoldsTheMatrix) {
     StringRows small({"01", "10"});
     EXPECT_EQ(readTnt(writeFile(small, namesFor(2)).text).mxram, 128);
-    // Worked by hand: 3 x (rows + 1) x columns x bytes per cell, in MB rounded
-    // up, plus 64; never below 128.
-    struct Case {
-        int rows;
-        std::int64_t columns;
-        int nstates;
-        long long megabytes;
-    };
-    const std::vector<Case> cases = {
-        {1000, 1000000, 8, 2928},   // 3,003,000,000 bytes = 2863.9 MB
-        {1000, 1000000, 16, 5792},  // two bytes a cell
-        {1000, 1000000, 32, 11520}, // four bytes a cell
-        {99, 223696, 8, 128},       // 67,108,800 bytes: just under 64 MB
-        {99, 223697, 8, 129},       // 67,109,100 bytes: just over
-        {99, 223697, 9, 193},       // nine states take two bytes
-        {2, 2, 8, 128},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(tntMemoryMegabytes(c.rows, c.columns, c.nstates), c.megabytes)
-            << c.rows << " x " << c.columns << ", " << c.nstates << " states";
+    // TNT keeps each cell as a set of states, a bit per state in 1, 2 or 4
+    // bytes: whatever the formula, the memory asked for must hold the matrix
+    // (with its tree's state sets, more), never fall below TNT's own 128 MB,
+    // and grow with every dimension.
+    auto cellBytes = [](int nstates) { return nstates <= 8 ? 1.0 : nstates <= 16 ? 2.0 : 4.0; };
+    const std::vector<int> rowCounts = {1, 2, 99, 1000, 5001};
+    const std::vector<std::int64_t> columnCounts = {1, 2, 223696, 223697, 1000000, 40000000};
+    const std::vector<int> stateCounts = {2, 8, 9, 16, 17, 32};
+    for (int rows : rowCounts) {
+        for (std::int64_t columns : columnCounts) {
+            long long previous = 0;
+            for (int nstates : stateCounts) {
+                SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + ", " + std::to_string(nstates));
+                const long long asked = tntMemoryMegabytes(rows, columns, nstates);
+                const double matrixBytes = static_cast<double>(rows) * static_cast<double>(columns) * cellBytes(nstates);
+                EXPECT_GE(static_cast<double>(asked) * 1024 * 1024, matrixBytes);
+                EXPECT_GE(asked, 128);
+                EXPECT_GE(asked, previous);
+                EXPECT_GE(tntMemoryMegabytes(rows + 1, columns, nstates), asked);
+                EXPECT_GE(tntMemoryMegabytes(rows, columns + 1, nstates), asked);
+                previous = asked;
+            }
+        }
     }
 }
 

@@ -31,7 +31,7 @@ TEST(WeightFormat, ThreeSignificantDigitsInGeneralNotation) {
         {12.5f, "12.5"},
         {0.99951f, "1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(formatWeight(c.weight), c.text) << c.weight;
+    for (const Case& c : cases) EXPECT_EQ(characterWeightText(c.weight), c.text) << c.weight;
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ Scenario randomWideScenario(std::mt19937& random, const Kind& kind, bool backgro
 std::unique_ptr<Conversion> laidOut(const Scenario& s, const std::vector<std::int32_t>* sourceCharacterOfColumn = nullptr,
                                     std::size_t ownerCount = 0) {
     auto c = conversionFor(s, sourceCharacterOfColumn, ownerCount);
-    c->columns = layOutStatements(c->input(), countStates(c->input()));
+    c->columns = layOutStatements(c->input(), stateHistogramsOf(c->input()));
     return c;
 }
 

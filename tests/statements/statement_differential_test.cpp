@@ -69,7 +69,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 oracle::StatementMatrix expectSameStatements(Conversion& c, const oracle::StatementInput& in) {
     const oracle::StatementMatrix expected = oracle::buildStatements(in);
     const StatementInput input = c.input();
-    StateHistograms histograms = countStates(input);
+    StateHistograms histograms = stateHistogramsOf(input);
     EXPECT_EQ(countStatements(input, histograms), expected.columnCount);
     c.columns = layOutStatements(input, std::move(histograms));
     EXPECT_EQ(c.columns.plan.columnCount, expected.columnCount);

@@ -54,7 +54,7 @@ TEST(FractionalWeightsReview, FiveThousandTaxaInFewStates) {
         EXPECT_EQ(out.str(), "");
         ASSERT_EQ(weights->size(), 1u);
         EXPECT_EQ((*weights)[0], c.weight);
-        EXPECT_EQ(formatWeight((*weights)[0]), c.written);
+        EXPECT_EQ(characterWeightText((*weights)[0]), c.written);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -113,7 +114,7 @@ std::string settings(const ConvertOptions& c) {
                                                                 {c.writes(OutputFormat::Phylip), "phy"},
                                                                 {c.writes(OutputFormat::Nexus), "nex"},
                                                                 {c.writes(OutputFormat::Csv), "csv"},
-                                                                {c.binOutput, "bin"}}};
+                                                                {c.recodedMatrixOnly, "bin"}}};
     for (const auto& [on, name] : flags) {
         if (on) text += std::string(" ") + name;
     }
@@ -429,6 +430,34 @@ TEST(CommandLine, ACombinationIsJudgedOnTheFinalKindsAndBeforeTheRules) {
         SCOPED_TRACE(::testing::PrintToString(options));
         auto c = construct(options);
         EXPECT_FALSE(c->exitCode.has_value()) << c->err.text();
+    }
+}
+
+}  // namespace
+}  // namespace kelvoran
+
+namespace kelvoran {
+namespace {
+
+// The kinds' names that the run's messages and the Python module use are
+// the options the command line takes.
+TEST(CommandLine, EveryKindNameIsAnOptionForThatKind) {
+    for (const auto& entry : kInputKindNames) {
+        const std::string option = std::string("-").append(entry.name);
+        const auto made = constructFrom({"kelvoran", "m.txt", option.c_str(), "-ob"});
+        ASSERT_TRUE(made->converter.has_value()) << option << made->err.text();
+        EXPECT_EQ(made->converter->inputType, entry.kind) << option;
+    }
+    // Each output kind with an input kind it goes with.
+    const std::map<OutputType, const char*> inputFor = {{OutputType::Binary, "-ib"},
+                                                        {OutputType::Multistate, "-ium"},
+                                                        {OutputType::DnaRna, "-idna"},
+                                                        {OutputType::Protein, "-ip"}};
+    for (const auto& entry : kOutputKindNames) {
+        const std::string option = std::string("-").append(entry.name);
+        const auto made = constructFrom({"kelvoran", "m.txt", inputFor.at(entry.kind), option.c_str()});
+        ASSERT_TRUE(made->converter.has_value()) << option << made->err.text();
+        EXPECT_EQ(made->converter->outputType, entry.kind) << option;
     }
 }
 
