@@ -43,8 +43,10 @@ bool setFlag(ConvertOptions& o, std::string_view) {
 bool acceptMethod(ConvertOptions&, std::string_view) { return true; }
 
 // A whole decimal number, above 0 unless zero is allowed; false for anything else.
+enum class Zero { Refused, Allowed };
 template <typename Number>
-bool readNumber(std::string_view text, Number& value, bool zeroAllowed = false) {
+bool readNumber(std::string_view text, Number& value, Zero zero = Zero::Refused) {
+    const bool zeroAllowed = zero == Zero::Allowed;
     Number read = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -61,7 +63,7 @@ bool readNumber(std::string_view text, Number& value, bool zeroAllowed = false) 
 template <int lowest, int highest>
 bool readBounded(std::string_view text, int& value) {
     int read = 0;
-    if (!readNumber(text, read, true) || read < lowest || read > highest) return false;
+    if (!readNumber(text, read, Zero::Allowed) || read < lowest || read > highest) return false;
     value = read;
     return true;
 }
@@ -98,17 +100,17 @@ const std::vector<CommandLineOption> kOptions = {
     {"-imixed", Value::None, "", false,
      "input: each character ordered (recoded as -iom does) or unordered (as -ium), in one run",
      setInput<InputType::Mixed>},
-    {"-ordered", Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
+    {kOrderedCharactersOption, Value::Required, "LIST", false, "the ordered characters of -imixed (implies it), e.g. 3-7,12",
      [](ConvertOptions& o, std::string_view list) {
          o.orderedCharacters = std::string(list);
          return true;
      }},
-    {"-chars", Value::Required, "LIST", false, "convert only these characters",
+    {kKeptCharactersOption, Value::Required, "LIST", false, "convert only these characters",
      [](ConvertOptions& o, std::string_view list) {
          o.keptCharacters = std::string(list);
          return true;
      }},
-    {"-exclude", Value::Required, "LIST", false, "leave these characters out",
+    {kExcludedCharactersOption, Value::Required, "LIST", false, "leave these characters out",
      [](ConvertOptions& o, std::string_view list) {
          o.excludedCharacters = std::string(list);
          return true;
@@ -152,7 +154,7 @@ const std::vector<CommandLineOption> kOptions = {
     {"-maxtrees", Value::Required, "N", false, "tree search: best trees kept and written (default 100)",
      [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.maxTrees); }},
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, true); }},
+     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, Zero::Allowed); }},
     {"-bootstrap", Value::Required, "N", false,
      "support of the groups from N bootstrap resamplings of the characters (with -tree)",
      [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxResampledReplicates>(n, o.bootstrap); }},

@@ -3,9 +3,9 @@
 #include <system_error>
 #include <ostream>
 
-#include "core/failure.h"
 #include "core/limits.h"
-#include "converter/option_rules.h"
+#include "core/failure.h"
+#include "converter/option_check.h"
 #include "core/report.h"
 #include "input/input_file.h"
 
@@ -94,11 +94,13 @@ Status checkKind(ConvertOptions& o, bool anyOrdered, Report& report) {
 
 Status checkOptions(ConvertOptions& o, Report& report) {
     if (o.orderedCharacters && o.inputType && *o.inputType != InputType::Mixed) {
-        return Status{exit_code::kUnsupportedOption, "-ordered= is for mixed input (-imixed) only"};
+        return Status{exit_code::kUnsupportedOption,
+                      std::string(kOrderedCharactersOption) + "= is for mixed input (-imixed) only"};
     }
     if (Status support = checkSupportOptions(o); !support.ok()) return support;
     if (kindKnownBeforeReading(o)) {
-        Status status = checkKind(o, false, report);
+        // Mixed input, which may hold ordered characters, is checked once read.
+        Status status = checkKind(o, /*anyOrdered=*/false, report);
         if (!status.ok()) return status;
     }
     try {

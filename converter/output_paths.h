@@ -10,7 +10,7 @@ namespace kelvoran {
 // output folder the input's file name inside that folder.
 std::string outputBasePath(const ConvertOptions& options);
 
-// The recoded binary matrix of ordered input, which its second run is named after.
+// The recoded binary matrix of ordered input, which the run's other files are named after.
 std::string recodedMatrixPath(const std::string& basePath);
 
 }  // namespace kelvoran

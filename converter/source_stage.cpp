@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "converter/option_rules.h"
+#include "converter/option_check.h"
 #include "core/character_list.h"
+#include "core/limits.h"
 #include "core/report.h"
 #include "statements/ordered_recoding.h"
 
@@ -21,8 +22,9 @@ CharacterSetLookup characterSetsOf(const SourceMatrix& source) {
 
 // One flag per character of a list an option gives ("-chars=3-7"); ends the
 // run when the list is no list or names characters that do not exist.
-std::vector<bool> resolveOptionList(const std::string& option, const std::string& text, std::int64_t count,
+std::vector<bool> resolveOptionList(std::string_view name, const std::string& text, std::int64_t count,
                                     const SourceMatrix& source) {
+    const std::string option = std::string(name) + "=";
     const ParsedCharacterList parsed = parseCharacterList(text);
     if (!parsed.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + parsed.problem);
     ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, characterSetsOf(source));
@@ -34,19 +36,19 @@ std::vector<bool> resolveOptionList(const std::string& option, const std::string
 // "-exclude=" and the file's own exclusions. Empty when all do.
 std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
     const std::int64_t count = source.matrix.characterCount;
-    auto resolveOption = [&](const std::string& option, const std::string& text) {
+    auto resolveOption = [&](std::string_view option, const std::string& text) {
         return resolveOptionList(option, text, count, source);
     };
     std::vector<bool> excluded(static_cast<std::size_t>(count), false);
     bool any = false;
     if (o.keptCharacters) {
-        const std::vector<bool> kept = resolveOption("-chars=", *o.keptCharacters);
+        const std::vector<bool> kept = resolveOption(kKeptCharactersOption, *o.keptCharacters);
         for (std::size_t c = 0; c < kept.size(); ++c) {
             if (!kept[c]) excluded[c] = any = true;
         }
     }
     if (o.excludedCharacters) {
-        const std::vector<bool> dropped = resolveOption("-exclude=", *o.excludedCharacters);
+        const std::vector<bool> dropped = resolveOption(kExcludedCharactersOption, *o.excludedCharacters);
         for (std::size_t c = 0; c < dropped.size(); ++c) {
             if (dropped[c]) excluded[c] = any = true;
         }
@@ -168,7 +170,7 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
     const std::int64_t count = static_cast<std::int64_t>(numbering.columns() ? numbering.sourceCount
                                                                              : static_cast<std::size_t>(kept.characterCount));
     if (o.orderedCharacters) {
-        bySource = resolveOptionList("-ordered=", *o.orderedCharacters, count, source);
+        bySource = resolveOptionList(kOrderedCharactersOption, *o.orderedCharacters, count, source);
     } else if (source.nexus) {
         if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadNexus, source.nexus->typeProblem);
         bySource = source.nexus->ordered;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/ascii_case.h"
+
 namespace kelvoran {
 namespace {
 
@@ -34,13 +36,7 @@ std::optional<std::int64_t> endOf(std::string_view text) {
 
 }  // namespace
 
-std::string characterSetKey(std::string_view name) {
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
+std::string characterSetKey(std::string_view name) { return foldedCase(name); }
 
 ParsedCharacterList parseCharacterList(std::string_view text) {
     ParsedCharacterList parsed;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kelvoran {
 
@@ -32,5 +33,9 @@ inline constexpr int kMaxThreads = 1024;
 inline constexpr int kLargestExactReplicate = 16;
 // Groups seen in fewer replicates than this (in percent) are not listed.
 inline constexpr double kListedSupportPercent = 5.0;
+// Options whose names the run's messages repeat, as the command line spells them.
+inline constexpr std::string_view kKeptCharactersOption = "-chars";
+inline constexpr std::string_view kExcludedCharactersOption = "-exclude";
+inline constexpr std::string_view kOrderedCharactersOption = "-ordered";
 
 }  // namespace kelvoran

@@ -1,8 +1,8 @@
 #include "input/input_file.h"
 
-#include <cctype>
 #include <string>
 
+#include "core/ascii_case.h"
 #include "core/failure.h"
 #include "input/matrix_reader.h"
 #include "input/nexus_reader.h"
@@ -68,7 +68,7 @@ bool startsAsNexus(std::string_view text) {
     constexpr std::string_view kHeader = "#NEXUS";
     if (text.size() - i < kHeader.size()) return false;
     for (std::size_t k = 0; k < kHeader.size(); ++k) {
-        if (std::toupper(static_cast<unsigned char>(text[i + k])) != kHeader[k]) return false;
+        if (asciiUpper(text[i + k]) != kHeader[k]) return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/ascii_case.h"
 #include "core/printable.h"
 
 namespace kelvoran {
@@ -61,19 +62,15 @@ std::string withoutTrailingBlanks(std::string_view name) {
     return end == std::string_view::npos ? std::string() : std::string(name.substr(0, end + 1));
 }
 
-std::string foldedCase(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
+// Whether names that differ only in case are the same name.
+enum class NameCase { Sensitive, Blind };
 
 // Renames every later row whose name equals an earlier row's: base cut to
 // leave room within width (0: no limit) for "_K", the smallest K from 2 that
 // gives a name no row has. Calls collided(first, later) for each, rows from 0.
 template <typename Collided>
-void makeUnique(std::vector<std::string>& names, std::size_t width, bool caseBlind, Collided collided) {
+void makeUnique(std::vector<std::string>& names, std::size_t width, NameCase nameCase, Collided collided) {
+    const bool caseBlind = nameCase == NameCase::Blind;
     auto key = [caseBlind](const std::string& name) { return caseBlind ? foldedCase(name) : name; };
     std::unordered_set<std::string> taken;
     for (const std::string& name : names) taken.insert(key(name));
@@ -141,7 +138,7 @@ std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, con
         }
         names.push_back(std::move(written));
     }
-    makeUnique(names, cut ? kNameWidth : 0, rules.caseBlind, [&](std::size_t first, std::size_t later) {
+    makeUnique(names, cut ? kNameWidth : 0, rules.caseBlind ? NameCase::Blind : NameCase::Sensitive, [&](std::size_t first, std::size_t later) {
         warnings << "Warning: taxa " << first + 1 << " and " << later + 1 << " have the same name in " << fileName
                  << '\n';
     });
@@ -157,7 +154,7 @@ std::vector<std::string> strictPhylipNames(const std::vector<std::string>& longN
     std::vector<std::string> names;
     names.reserve(longNames.size());
     for (const std::string& name : longNames) names.push_back(unpaddedName(name).substr(0, kStrictPhylipNameWidth));
-    makeUnique(names, kStrictPhylipNameWidth, false, [](std::size_t, std::size_t) {});
+    makeUnique(names, kStrictPhylipNameWidth, NameCase::Sensitive, [](std::size_t, std::size_t) {});
     for (std::string& name : names) name.resize(kStrictPhylipNameWidth, ' ');
     return names;
 }

@@ -113,9 +113,7 @@ void poolColumnByColumn(const StatementInput& in, const StatementPlan& plan, con
     for (const CharacterLayout& layout : plan.characters) {
         // Every column of a character has the character's weight.
         weight = weightOfLayout(layout, characterWeights);
-        std::int64_t column = layout.firstColumn;
-        walk.forEach(layout, [&](const Statement& s) {
-            const std::int64_t here = column++;
+        walk.forEachColumn(layout, [&](const Statement& s, std::int64_t here) {
             if (!reduction.keepsAll() && !reduction.kept.selected(here)) return;
             pending.push_back({keyOf(s, binaryOutput), here});
             if (pending.size() == kBatch) resolve();
@@ -264,8 +262,7 @@ private:
                              static_cast<std::uint32_t>(x_.pairStateSlot[l * 64 + static_cast<std::size_t>(b)])];
         const std::uint16_t ri = x_.memberRank[l * x_.taxa + i];
         const std::uint16_t rj = x_.memberRank[l * x_.taxa + j];
-        std::int64_t column = layout.firstColumn + plan_.members[pairState.firstMember + ri].start +
-                              static_cast<std::int64_t>(rj - ri - 1) * pairState.thirdCount;
+        std::int64_t column = pairBlockStart(plan_, layout, pairState, ri, rj);
         const double weight = x_.weight[l];
         const std::size_t pairCode = binaryOutput_ ? 0 : static_cast<std::size_t>(b) * stateCount_;
         for (std::uint64_t e = x_.thirdsStart[l]; e < x_.thirdsStart[l + 1]; ++e) {

@@ -52,10 +52,11 @@ struct StatementInput {
     const Matrix& matrix;
     // Binary input: only states above 0 open pairs; otherwise every known state.
     bool binaryInput = true;
-    // Second run of ordered input: the ordered character each binary column
-    // was recoded from; lastStatementColumn is then indexed by ordered character.
+    // When the columns are not the user's characters one for one (characters
+    // left out, ordered characters recoded): the user's character of each
+    // column, by which lastStatementColumn is then indexed.
     const std::vector<std::int32_t>* sourceCharacterOfColumn = nullptr;
-    // Entries of lastStatementColumn: at least the characters of the matrix.
+    // The user's characters, when sourceCharacterOfColumn is given.
     std::size_t ownerCount = 0;
     // Mixed input: per column, whether it takes the binary rule (a column
     // recoded from an ordered character) instead of binaryInput's.
@@ -71,6 +72,15 @@ struct StatementInput {
 struct StateHistograms {
     std::vector<std::uint16_t> counts;
 };
+
+// The first column of the block of pair (a, b) in pairState, a and b being
+// the pair's ranks among the pair state's members (a < b); its third taxa
+// follow in row order.
+inline std::int64_t pairBlockStart(const StatementPlan& plan, const CharacterLayout& layout, const PairState& pairState,
+                                   std::int32_t a, std::int32_t b) {
+    return layout.firstColumn + plan.members[pairState.firstMember + static_cast<std::uint64_t>(a)].start +
+           static_cast<std::int64_t>(b - a - 1) * pairState.thirdCount;
+}
 
 // The statement columns of a conversion: where every column lies, and per
 // source character where its columns end.

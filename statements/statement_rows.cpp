@@ -27,7 +27,7 @@ void StatementRows::fillRow(int r, char* destination) {
         const std::int8_t* row = matrix_.rows[static_cast<std::size_t>(r)].data();
         for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
             const std::int8_t state = row[plan_.characters[l].character];
-            if (state >= 0) paintCharacter(l, state, destination, false);
+            if (state >= 0) paintCharacter(l, state, destination, Paint::Symbols);
         }
     } else {
         fillOutgroupRow(destination);
@@ -48,14 +48,15 @@ void StatementRows::refillRow(int r, char* destination) {
         r < matrix_.taxonCount() ? matrix_.rows[static_cast<std::size_t>(r)].data() : nullptr;
     for (std::size_t l = 0; l < plan_.characters.size(); ++l) {
         const std::int32_t character = plan_.characters[l].character;
-        if (last[character] >= 0) paintCharacter(l, last[character], destination, true);
-        if (row != nullptr && row[character] >= 0) paintCharacter(l, row[character], destination, false);
+        if (last[character] >= 0) paintCharacter(l, last[character], destination, Paint::Erase);
+        if (row != nullptr && row[character] >= 0) paintCharacter(l, row[character], destination, Paint::Symbols);
     }
     if (row == nullptr) fillOutgroupRow(destination);
     lastRow_ = r;
 }
 
-void StatementRows::paintCharacter(std::size_t l, std::int8_t state, char* destination, bool erase) {
+void StatementRows::paintCharacter(std::size_t l, std::int8_t state, char* destination, Paint paint) {
+    const bool erase = paint == Paint::Erase;
     const CharacterLayout& layout = plan_.characters[l];
     const PairMember* members = plan_.members.data();
     // While erasing, the counters already include the row being erased.

@@ -27,9 +27,10 @@ public:
 
 private:
     // Writes the cells of block l that a taxon in this state holds other than
-    // "?", or, with erase, resets them to "?" (the counters below must then
-    // already count that taxon's row).
-    void paintCharacter(std::size_t l, std::int8_t state, char* destination, bool erase);
+    // "?" (Paint::Symbols), or resets them to "?" (Paint::Erase; the counters
+    // below must then already count that taxon's row).
+    enum class Paint { Symbols, Erase };
+    void paintCharacter(std::size_t l, std::int8_t state, char* destination, Paint paint);
     void fillOutgroupRow(char* destination);
 
     const Matrix& matrix_;

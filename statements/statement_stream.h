@@ -89,10 +89,8 @@ private:
     void walk(const ColumnSelection* selection, Visit&& visit) const {
         StatementWalk statements(input_.matrix, columns_.plan);
         for (const CharacterLayout& layout : columns_.plan.characters) {
-            std::int64_t column = layout.firstColumn;
-            statements.forEach(layout, [&](const Statement& s) {
-                const std::int64_t here = column++;
-                if (selection == nullptr || selection->selected(here)) visit(s, layout);
+            statements.forEachColumn(layout, [&](const Statement& s, std::int64_t column) {
+                if (selection == nullptr || selection->selected(column)) visit(s, layout);
             });
         }
     }

@@ -49,6 +49,13 @@ public:
         }
     }
 
+    // The same, with each statement's column: visit(statement, column).
+    template <typename Visit>
+    void forEachColumn(const CharacterLayout& layout, Visit&& visit) {
+        std::int64_t column = layout.firstColumn;
+        forEach(layout, [&](const Statement& s) { visit(s, column++); });
+    }
+
 private:
     void collectThirds(const CharacterLayout& layout) {
         const std::size_t p = static_cast<std::size_t>(layout.character);

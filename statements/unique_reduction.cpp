@@ -91,19 +91,16 @@ UniqueReduction reduceUniqueStatements(const StatementInput& in, const Statement
         }
         rankTaxa(m, plan, *next, nextRanks);
         const PairState& nextPairs = onlyPairState(plan, *next);
-        const PairMember* nextMembers = plan.members.data() + nextPairs.firstMember;
         const std::int64_t owner = (*in.sourceCharacterOfColumn)[static_cast<std::size_t>(layout.character)];
-        std::int64_t column = layout.firstColumn;
-        walk.forEach(layout, [&](const Statement& s) {
+        walk.forEachColumn(layout, [&](const Statement& s, std::int64_t column) {
             const std::int32_t a = nextRanks.member[static_cast<std::size_t>(s.pairA)];
             const std::int32_t b = nextRanks.member[static_cast<std::size_t>(s.pairB)];
             if (a < 0 || b < 0) {
-                reduction.kept.select(column++);
+                reduction.kept.select(column);
                 return;
             }
-            const std::int64_t matching = next->firstColumn + nextMembers[a].start +
-                                          static_cast<std::int64_t>(b - a - 1) * nextPairs.thirdCount +
-                                          nextRanks.third[static_cast<std::size_t>(s.third)];
+            const std::int64_t matching =
+                pairBlockStart(plan, *next, nextPairs, a, b) + nextRanks.third[static_cast<std::size_t>(s.third)];
             lines += "-mus: Removing column: ";
             append(column);
             lines += " source statement: ";
@@ -115,7 +112,6 @@ UniqueReduction reduceUniqueStatements(const StatementInput& in, const Statement
                 out << lines;
                 lines.clear();
             }
-            ++column;
         });
     }
     out << lines << std::flush;

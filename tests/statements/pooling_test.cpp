@@ -22,6 +22,8 @@
 #include "statements/pooling.h"
 #include "statements/statement_plan.h"
 #include "statements/statement_rows.h"
+#include "statements/statement_stream.h"
+#include "statements/statement_walk.h"
 #include "statements/unique_reduction.h"
 #include "support/literal_oracle.h"
 #include "support/statement_scenarios.h"
@@ -510,6 +512,69 @@ TEST(PoolingParsimony, PooledMatrixScoresAsTheUnpooledOnEveryTree) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(scoredTrees, 1500);
+}
+
+// The stream's statements are the columns its rows hold: each written column
+// reads the pair symbol at its pair, the third symbol at its third taxon and
+// "?" at every other taxon; its source character and weight are the column
+// map's. Pooling keeps the statements' total weight, and without pooling the
+// written columns are the statements one by one.
+TEST(StatementStream, WrittenColumnsAreTheRowsColumnsWithTheMapsWeights) {
+    std::mt19937 random(8128);
+    int pooledRuns = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const Kind& kind = kinds()[static_cast<std::size_t>(trial) % kinds().size()];
+        const Scenario s = randomScenario(random, kind);
+        const bool pool = trial % 3 == 0;
+        SCOPED_TRACE("trial " + std::to_string(trial) + " -pool " + std::to_string(pool) + "\n" + describe(s));
+        auto c = laidOut(s);
+        std::optional<std::vector<float>> weights;
+        if (trial % 2 == 0) weights = fractionalWeights(*c);
+        std::optional<PooledColumns> pooled;
+        if (pool) pooled = poolStatements(c->input(), c->columns, {}, c->binaryOutput, weights ? &*weights : nullptr);
+        const StatementInput input = c->input();
+        StatementStream stream(input, c->columns, {}, std::move(pooled), weights);
+        EXPECT_EQ(stream.written(), pool ? WrittenColumns::Pooled : WrittenColumns::All);
+        const std::unique_ptr<RowSource> rowSource = stream.takeRows(c->binaryOutput, false);
+        const std::vector<std::string> rows = allRows(*rowSource);
+        ColumnCursor cursor(stream.columnMap());
+        std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, double>> written, statements;
+        double writtenWeight = 0;
+        std::int64_t k = 0;
+        stream.forEach([&](const StreamedStatement& st) {
+            const Statement& x = st.statement;
+            ASSERT_LT(k, stream.columnCount());
+            const std::string column = columnOf(rows, k);
+            const char pairSymbol = c->binaryOutput ? '1' : kStateSymbols[static_cast<std::size_t>(x.pairState)];
+            const char thirdSymbol = c->binaryOutput ? '0' : kStateSymbols[static_cast<std::size_t>(x.thirdState)];
+            for (std::size_t t = 0; t < column.size(); ++t) {
+                const char expected = static_cast<std::int32_t>(t) == x.pairA || static_cast<std::int32_t>(t) == x.pairB
+                                          ? pairSymbol
+                                          : static_cast<std::int32_t>(t) == x.third ? thirdSymbol : '?';
+                ASSERT_EQ(column[t], expected) << "column " << k << " taxon " << t;
+            }
+            const std::int32_t source = cursor.sourceCharacterOf(k);
+            EXPECT_EQ(st.sourceCharacter, source);
+            EXPECT_EQ(st.weight, stream.columnMap().weightOf(k, source));
+            written.emplace_back(x.pairA, x.pairB, x.third, st.sourceCharacter, st.weight);
+            writtenWeight += st.weight;
+            ++k;
+        });
+        EXPECT_EQ(k, stream.columnCount());
+        double statementWeight = 0;
+        stream.forEachStatement([&](const StreamedStatement& st) {
+            statements.emplace_back(st.statement.pairA, st.statement.pairB, st.statement.third, st.sourceCharacter,
+                                    st.weight);
+            statementWeight += st.weight;
+        });
+        EXPECT_NEAR(writtenWeight, statementWeight, 1e-9 * (1 + statementWeight));
+        if (!pool) {
+            EXPECT_EQ(written, statements);
+        }
+        if (pool && written.size() < statements.size()) ++pooledRuns;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(pooledRuns, 50) << "the random matrices must pool some columns";
 }
 
 }  // namespace
