@@ -170,6 +170,19 @@ const std::vector<CommandLineOption> kOptions = {
      setFlag<&ConvertOptions::svg>},
 };
 
+// Options that change only the tree search: without -tree they do nothing,
+// which is said rather than passed over in silence.
+constexpr std::array<std::string_view, 5> kSearchOnlyOptions = {"-replicates", "-maxtrees", "-seed", "-resample-searches",
+                                                             "-threads"};
+
+void warnSearchOptionsWithoutTree(const std::vector<std::string_view>& given, Report& report) {
+    for (std::string_view name : kSearchOnlyOptions) {
+        if (std::find(given.begin(), given.end(), name) != given.end()) {
+            report.err() << "Warning: " << name << " has no effect without -tree" << std::endl;
+        }
+    }
+}
+
 // The option an argument names and its value; none when it names none.
 std::optional<std::pair<const CommandLineOption*, std::string_view>> match(std::string_view argument) {
     for (const CommandLineOption& option : kOptions) {
@@ -212,6 +225,7 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
     }
     ConvertOptions o;
     o.inputPath = arguments[1];
+    std::vector<std::string_view> given;
     for (int i = 2; i < argumentCount; ++i) {
         const std::string_view argument = arguments[i];
         const auto matched = match(argument);
@@ -222,7 +236,9 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
             }
             return Status{exit_code::kUnsupportedOption, message};
         }
+        given.push_back(matched->first->name);
     }
+    if (o.tree == TreeSearch::Off) warnSearchOptionsWithoutTree(given, report);
     Status status = checkOptions(o, report);
     if (status.ok()) options = std::move(o);
     return status;

@@ -15,7 +15,8 @@ FileOutputs::FileOutputs(Run& run, const Matrix& matrix, std::string basePath)
 void FileOutputs::checkRoom(const ColumnMap& columns, std::uint64_t writtenStates) const {
     const ConvertOptions& o = run_.options;
     ensureRoomFor(outputFileSizes(
-        formats_, basePath_, MatrixShape{columns, rowNames_, matrix_.nexusNames, o.outputType, writtenStates, o.strict}));
+                      formats_, basePath_, MatrixShape{columns, rowNames_, matrix_.nexusNames, o.outputType, writtenStates, o.strict}),
+                  freeBytesIn, o.pool);
 }
 
 void FileOutputs::reserve(std::int64_t columnCount) {

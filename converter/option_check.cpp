@@ -32,7 +32,8 @@ bool combinationAllowed(InputType input, OutputType output) {
 bool tntAllowed(OutputType output) { return output == OutputType::Binary || output == OutputType::Multistate; }
 
 // Whether the kind is known before the file is read: given, or binary for a
-// semicolon text file. A NEXUS file, and mixed input, tell it afterwards.
+// semicolon text file. NEXUS, TNT and PHYLIP files, and mixed input, tell it
+// afterwards.
 // The file is looked at only when the answer matters (a combination binary
 // input does not take), and then only a regular file.
 bool kindKnownBeforeReading(const ConvertOptions& o) {
@@ -44,7 +45,7 @@ bool kindKnownBeforeReading(const ConvertOptions& o) {
     }
     std::error_code error;
     if (!std::filesystem::is_regular_file(o.inputPath, error)) return true;
-    return !isNexusFile(o.inputPath);
+    return inputFormatOfFile(o.inputPath).value_or(InputFormat::Text) == InputFormat::Text;
 }
 
 // The resampling options and the picture need a tree search; the two kinds

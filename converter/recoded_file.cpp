@@ -13,7 +13,10 @@ void reportRecoding(Run& run, const RecodedMatrix& recoded, const std::optional<
     const std::int64_t columns = m.characterCount;
     const int outputTaxa = m.taxonCount() + (run.options.outRow ? 1 : 0);
     out << "Output matrix dimensions: characters: " << columns << ", taxa: " << outputTaxa << std::endl;
-    if (binPath) ensureRoomFor({{*binPath, recodedFileBytes(*binPath, m.names, m.nexusNames, columns)}});
+    if (binPath) {
+        ensureRoomFor({{*binPath, recodedFileBytes(*binPath, m.names, m.nexusNames, columns)}}, freeBytesIn,
+                      run.options.pool);
+    }
     out << "Reserving memory for the output matrix" << std::endl;
     std::optional<OutputStage> stage;
     if (binPath) {

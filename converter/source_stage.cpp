@@ -11,8 +11,8 @@
 namespace kelvoran {
 namespace {
 
-// The NEXUS file's CHARSETs by name, for the lists of the options.
-CharacterSetLookup characterSetsOf(const SourceMatrix& source) {
+// The character sets a list may name: those of the file.
+CharacterSetLookup setsOf(const SourceMatrix& source) {
     return [&source](std::string_view name) -> const std::vector<bool>* {
         if (!source.nexus) return nullptr;
         const auto found = source.nexus->characterSets.find(characterSetKey(name));
@@ -20,35 +20,37 @@ CharacterSetLookup characterSetsOf(const SourceMatrix& source) {
     };
 }
 
-// One flag per character of a list an option gives ("-chars=3-7"); ends the
-// run when the list is no list or names characters that do not exist.
-std::vector<bool> resolveOptionList(std::string_view name, const std::string& text, std::int64_t count,
+// A list option ("-chars=", "-exclude=", "-ordered=") resolved against count
+// characters: one flag per character.
+std::vector<bool> resolveListOption(std::string_view name, const std::string& text, std::int64_t count,
                                     const SourceMatrix& source) {
     const std::string option = std::string(name) + "=";
-    const ParsedCharacterList parsed = parseCharacterList(text);
-    if (!parsed.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + parsed.problem);
-    ResolvedCharacters resolved = resolveCharacterList(parsed.items, count, characterSetsOf(source));
-    if (!resolved.problem.empty()) fail(exit_code::kUnsupportedOption, option + text + ": " + resolved.problem);
-    return std::move(resolved.chosen);
+    auto failure = [&](const std::string& reason) {
+        return Failure{exit_code::kUnsupportedOption, option + text + ": " + reason};
+    };
+    const CharacterList list = parseCharacterListText(text, [&](std::string_view word, bool badStep) {
+        std::string reason = badStep ? "bad step in '" : "'";
+        reason.append(word).append(badStep ? "'" : "' is not a character, a range or a set name");
+        return failure(reason);
+    });
+    if (list.empty()) throw failure("the list is empty");
+    return resolveCharacterList(list, count, setsOf(source), failure);
 }
 
 // Which characters of the matrix read take part: "-chars=" first, then
 // "-exclude=" and the file's own exclusions. Empty when all do.
 std::vector<bool> excludedCharacters(const ConvertOptions& o, const SourceMatrix& source) {
     const std::int64_t count = source.matrix.characterCount;
-    auto resolveOption = [&](std::string_view option, const std::string& text) {
-        return resolveOptionList(option, text, count, source);
-    };
     std::vector<bool> excluded(static_cast<std::size_t>(count), false);
     bool any = false;
     if (o.keptCharacters) {
-        const std::vector<bool> kept = resolveOption(kKeptCharactersOption, *o.keptCharacters);
+        const std::vector<bool> kept = resolveListOption(kKeptCharactersOption, *o.keptCharacters, count, source);
         for (std::size_t c = 0; c < kept.size(); ++c) {
             if (!kept[c]) excluded[c] = any = true;
         }
     }
     if (o.excludedCharacters) {
-        const std::vector<bool> dropped = resolveOption(kExcludedCharactersOption, *o.excludedCharacters);
+        const std::vector<bool> dropped = resolveListOption(kExcludedCharactersOption, *o.excludedCharacters, count, source);
         for (std::size_t c = 0; c < dropped.size(); ++c) {
             if (dropped[c]) excluded[c] = any = true;
         }
@@ -170,7 +172,7 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
     const std::int64_t count = static_cast<std::int64_t>(numbering.columns() ? numbering.sourceCount
                                                                              : static_cast<std::size_t>(kept.characterCount));
     if (o.orderedCharacters) {
-        bySource = resolveOptionList(kOrderedCharactersOption, *o.orderedCharacters, count, source);
+        bySource = resolveListOption(kOrderedCharactersOption, *o.orderedCharacters, count, source);
     } else if (source.nexus) {
         if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadNexus, source.nexus->typeProblem);
         bySource = source.nexus->ordered;
@@ -194,7 +196,7 @@ PreparedSource prepareSource(Run& run) {
     const InputType givenKind =
         o.inputType ? *o.inputType : (o.orderedCharacters ? InputType::Mixed : InputType::Binary);
     const bool kindGiven = o.inputType.has_value() || o.orderedCharacters.has_value();
-    PreparedSource prepared{readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven}, run.report),
+    PreparedSource prepared{readSource(MatrixSource{o.inputPath, givenKind, o.outgroupName, kindGiven, o.cancel}, run.report),
                             givenKind, {}, {}};
     SourceMatrix& source = prepared.source;
     Matrix& m = source.matrix;
@@ -210,6 +212,9 @@ PreparedSource prepareSource(Run& run) {
     run.summary.sourceCharacters = m.characterCount;
     run.summary.taxa = m.taxonCount();
 
+    if (source.nexus && o.inputType && *o.inputType != InputType::Mixed) {
+        warnOrderedUnused(*source.nexus, excluded, run.report.err());
+    }
     InputType& kind = prepared.kind;
     if (!kindGiven && source.nexus) {
         kind = kindOfFile(source, numbering);

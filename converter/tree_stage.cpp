@@ -125,6 +125,7 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
     CharacterFitRows fitRows(result.consensus);
     feedStatements(stream, fitRows);
     files.fit = fitRows.takeRows();
+    files.fractional = fractional;
 
     summary.searched = true;
     summary.exactSearch = result.exact;

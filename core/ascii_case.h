@@ -17,4 +17,13 @@ inline std::string foldedCase(std::string_view text) {
     return folded;
 }
 
+// Whether two words are the same but for ASCII case.
+inline bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace kelvoran

@@ -1,5 +1,6 @@
-// Reads and decodes one matrix file in-process. The first byte picks the
-// input kind (modulo 6); the rest is the file. A rejected file (a Failure)
+// Reads and decodes one matrix file in-process, in whatever format it starts
+// as (semicolon text, NEXUS, TNT, PHYLIP). The first byte picks the input
+// kind (modulo 6); the rest is the file. A rejected file (a Failure)
 // is a normal outcome; what is checked is that reading never crashes, that its exit codes
 // and messages are those of a bad input file, that an accepted matrix is
 // consistent, and that CR LF line ends read exactly like LF line ends.
@@ -71,14 +72,16 @@ ReadOutcome readOnce(const std::string& contents, const char* kindOption) {
     KELVORAN_FUZZ_CHECK(matrix.outgroupIndex >= -1 && matrix.outgroupIndex < matrix.taxonCount(),
                         "outgroup index out of range");
     // A text matrix that ends before its first taxon, with text after that,
-    // says so; any other accepted text file writes nothing there.
-    if (!matrix.nexusNames) {
+    // says so; any other accepted text file writes nothing there. (NEXUS,
+    // TNT and PHYLIP files warn of cells read as missing and the like.)
+    const bool textFile = inputFormatOf(contents) == InputFormat::Text;
+    if (textFile) {
         KELVORAN_FUZZ_CHECK(outcome.err.empty() ||
                                 (matrix.taxonCount() == 0 &&
                                  outcome.err == "Warning: no taxon was read: the matrix ended at line 1\n"),
                             "accepted file wrote to standard error");
     }
-    if (matrix.taxonCount() > 0 && !matrix.nexusNames) {
+    if (matrix.taxonCount() > 0 && textFile) {
         KELVORAN_FUZZ_CHECK(matrix.characterCount >= 1, "taxa without characters");
     }
     for (const auto& row : matrix.rows) {

@@ -8,7 +8,9 @@
 #include "input/nexus_reader.h"
 #include "input/nexus_tokenizer.h"
 #include "input/outgroup.h"
+#include "input/phylip_reader.h"
 #include "input/text_mode_file.h"
+#include "input/tnt_reader.h"
 
 namespace kelvoran {
 namespace {
@@ -73,24 +75,36 @@ bool startsAsNexus(std::string_view text) {
     return true;
 }
 
+InputFormat inputFormatOf(std::string_view start) {
+    if (startsAsNexus(start)) return InputFormat::Nexus;
+    if (startsAsTnt(start)) return InputFormat::Tnt;
+    if (startsAsPhylip(start)) return InputFormat::Phylip;
+    return InputFormat::Text;
+}
+
 SourceMatrix readSource(const MatrixSource& source, Report& report) {
     TextModeFile file;
-    if (!file.open(source.path)) {
+    if (!file.open(source.path, source.cancel)) {
         fail(exit_code::kCannotOpenInput, "Cannot open input file: " + source.path);
     }
     refuseWideText(file);
     if (file.peek(kByteOrderMark.size()) == kByteOrderMark) file.skip(kByteOrderMark.size());
     SourceMatrix read;
-    if (startsAsNexus(file.peek(TextModeFile::kPeekLimit))) {
-        const InputType kind = source.kindGiven ? source.kind : InputType::UnorderedMultistate;
-        NexusFile nexus = readNexusFile(file, kind, source.kindGiven, report);
-        read.matrix = std::move(nexus.matrix);
-        read.nexus = std::move(nexus.characters);
-    } else {
+    const InputFormat format = inputFormatOf(file.peek(TextModeFile::kPeekLimit));
+    if (format == InputFormat::Text) {
         const InputType kind = source.kindGiven ? source.kind : InputType::Binary;
         // A text file's columns are read as the kind they are converted as;
         // mixed ones decode as symbols.
         read.matrix = readTextMatrix(file, kind == InputType::Mixed ? InputType::UnorderedMultistate : kind, report);
+    } else {
+        // These formats tell the kind; until the characters are chosen their
+        // cells decode as symbols.
+        const InputType kind = source.kindGiven ? source.kind : InputType::UnorderedMultistate;
+        NexusFile nexus = format == InputFormat::Nexus ? readNexusFile(file, kind, source.kindGiven, report)
+                          : format == InputFormat::Tnt ? readTntFile(file, kind, report)
+                                                       : readPhylipFile(file, kind, source.kindGiven, report);
+        read.matrix = std::move(nexus.matrix);
+        read.nexus = std::move(nexus.characters);
     }
     if (source.outgroupName) applyOutgroupOption(read.matrix, *source.outgroupName, report);
     return read;
@@ -98,11 +112,11 @@ SourceMatrix readSource(const MatrixSource& source, Report& report) {
 
 Matrix readMatrix(const MatrixSource& source, Report& report) { return std::move(readSource(source, report).matrix); }
 
-bool isNexusFile(const std::string& path) {
+std::optional<InputFormat> inputFormatOfFile(const std::string& path) {
     TextModeFile file;
-    if (!file.open(path)) return false;
+    if (!file.open(path)) return std::nullopt;
     if (file.peek(kByteOrderMark.size()) == kByteOrderMark) file.skip(kByteOrderMark.size());
-    return startsAsNexus(file.peek(TextModeFile::kPeekLimit));
+    return inputFormatOf(file.peek(TextModeFile::kPeekLimit));
 }
 
 }  // namespace kelvoran

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct MatrixSource {
     InputType kind = InputType::Binary;
     std::optional<std::string> outgroupName;
     bool kindGiven = true;
+    // Set by the host to stop a run that waits for a pipe's writer.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // A matrix as read, with what a NEXUS file says about its characters.
@@ -27,8 +30,8 @@ struct SourceMatrix {
 };
 SourceMatrix readSource(const MatrixSource& source, Report& report);
 
-// Opens the input file once and reads it front to back: a NEXUS file when its
-// first text is "#NEXUS", else a semicolon matrix. A UTF-8 byte-order mark at
+// Opens the input file once and reads it front to back as the format its
+// start shows (inputFormatOf). A UTF-8 byte-order mark at
 // its start is skipped; a UTF-16 or UTF-32 one ends the run. Applies
 // "-outgroup=". Ends the run on a bad file.
 Matrix readMatrix(const MatrixSource& source, Report& report);
@@ -37,8 +40,17 @@ Matrix readMatrix(const MatrixSource& source, Report& report);
 // starts with "#NEXUS" in any case.
 bool startsAsNexus(std::string_view text);
 
-// Whether the file at path opens as a NEXUS file (false when it cannot be
-// opened: reading it will say so).
-bool isNexusFile(const std::string& path);
+// The formats an input file may have. All but the semicolon text matrix say
+// what kind their characters are.
+enum class InputFormat { Text, Nexus, Tnt, Phylip };
+
+// The format whose start the text is: "#NEXUS"; a TNT command (xread, or
+// mxram, nstates, taxname before it); a first line of two numbers (PHYLIP);
+// else a semicolon text matrix.
+InputFormat inputFormatOf(std::string_view start);
+
+// The format of the file at path (nothing when it cannot be opened: reading
+// it will say so).
+std::optional<InputFormat> inputFormatOfFile(const std::string& path);
 
 }  // namespace kelvoran

@@ -1,6 +1,8 @@
 #include "input/matrix_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -81,11 +83,36 @@ bool textFollows(std::string_view endingLine, TextModeFile& file) {
     return false;
 }
 
+// A file whose first line with text holds no field separator is no matrix
+// of ours (a web page, a FASTA file, another program's commands): reading it
+// would give no taxon and an empty result that looks like success. The
+// number of that line, when there is one in view.
+std::optional<std::int64_t> lineWithoutSeparators(std::string_view ahead, char lineEnd) {
+    std::int64_t number = 1;
+    for (std::size_t start = 0; start < ahead.size(); ++number) {
+        const std::size_t end = std::min(ahead.find(lineEnd, start), ahead.size());
+        const std::string_view line = ahead.substr(start, end - start);
+        if (line.find_first_not_of(" \t\r\n\v\f") != std::string_view::npos) {
+            // The line is all in view when a line end or the file's end follows it.
+            const bool whole = end < ahead.size() || ahead.size() < kLineLimit;
+            if (whole && line.find_first_of(";,") == std::string_view::npos && line.find('\0') == std::string_view::npos) {
+                return number;
+            }
+            return std::nullopt;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report) {
     const SymbolValues symbolValues = buildSymbolValues(kStateSymbols);
     const char lineEnd = chooseLineEnd(file);
+    if (const std::optional<std::int64_t> line = lineWithoutSeparators(file.peek(kLineLimit), lineEnd)) {
+        fail(exit_code::kCannotReadInput, "Cannot read input file: no matrix found (line " + std::to_string(*line) + ", column 1)");
+    }
     Matrix m;
     std::vector<std::string_view> fields;
     for (;;) {

@@ -6,16 +6,23 @@
 #include <unordered_map>
 
 #include "core/failure.h"
+#include "core/ascii_case.h"
 
 namespace kelvoran {
 
 std::string nexusNameKey(std::string_view name) {
     std::string key(name);
     for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = asciiLower(c);
         if (c == '_') c = ' ';
     }
     return key;
+}
+
+void warnMissingCells(const MissingCellCounts& missing, std::ostream& err) {
+    if (missing.total() == 0) return;
+    err << "Warning: " << missing.total() << " cells read as missing: " << missing.gaps << " gaps, "
+        << missing.polymorphic << " polymorphic, " << missing.uncertain << " uncertain" << std::endl;
 }
 
 namespace {

@@ -31,6 +31,9 @@ struct MissingCellCounts {
     std::int64_t total() const { return missing + gaps + polymorphic + uncertain; }
 };
 
+// One warning line counting the cells read as missing, when there are any.
+void warnMissingCells(const MissingCellCounts& missing, std::ostream& err);
+
 struct NexusMatrixCells {
     // Rows in TAXA order when taxonKeys was given (taxa absent from the
     // matrix left out), else in matrix order. Names as the matrix wrote them;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <ostream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,19 @@ struct NexusCharacterInfo {
     std::string typeProblem;
     // Characters excluded by EXSET * and by EXCLUDE of PAUP and MRBAYES blocks.
     std::vector<bool> excluded;
+    // The reader said already that declared ordered characters are not used.
+    bool orderedUnusedWarned = false;
+    // Ordered characters named by a list that cannot be resolved.
+    bool orderedUnresolved = false;
 };
+
+inline constexpr std::string_view kOrderedUnusedWarning =
+    "Warning: ordered characters declared in the file are not used; every character is read as the input kind says";
+
+// With a kind given (other than mixed), says once that the file's ordered
+// characters are not used, when one of those taking part (not excluded;
+// excluded empty for all) is declared ordered.
+void warnOrderedUnused(const NexusCharacterInfo& info, const std::vector<bool>& excluded, std::ostream& err);
 
 struct NexusFile {
     Matrix matrix;

@@ -1,5 +1,6 @@
 #include "input/nexus_symbols.h"
 
+#include "core/ascii_case.h"
 #include "core/failure.h"
 #include "core/kinds.h"
 #include "core/limits.h"
@@ -11,12 +12,9 @@ namespace kelvoran {
 namespace {
 
 
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 char otherCase(char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-    return c;
+    const char upper = asciiUpper(c);
+    return upper != c ? upper : asciiLower(c);
 }
 
 std::string_view predefinedSymbols(NexusDatatype datatype) {
@@ -55,8 +53,7 @@ bool reservedInMatrix(char c) {
 }  // namespace
 
 std::optional<NexusDatatype> nexusDatatypeNamed(std::string_view word) {
-    std::string lower;
-    for (char c : word) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string lower = foldedCase(word);
     if (lower == "standard") return NexusDatatype::Standard;
     if (lower == "dna") return NexusDatatype::Dna;
     if (lower == "rna") return NexusDatatype::Rna;
@@ -75,7 +72,7 @@ std::string stateSymbolsOf(NexusDatatype datatype, const NexusSymbolSettings& se
     if (userSymbolsApply) {
         // Molecular symbols are the same in either case: "atgc" adds nothing
         // to A C G T.
-        for (char c : settings.symbols) states += upperCase(c);
+        for (char c : settings.symbols) states += asciiUpper(c);
     }
     return states;
 }
@@ -146,7 +143,7 @@ std::int16_t stateCodeOf(char symbol, std::int16_t index, InputType kind, bool r
     if (isNumericInput(kind)) return index > kLargestNumericState ? CellTable::kIllegal : index;
     // Without RESPECTCASE a letter and its capital are one symbol, which the
     // symbol kinds decode as the capital.
-    const char decoded = respectCase ? symbol : upperCase(symbol);
+    const char decoded = respectCase ? symbol : asciiUpper(symbol);
     const std::int16_t value = symbolValues[decoded];
     return value == SymbolValues::kAbsent ? CellTable::kUndecodable : value < 0 ? CellTable::kMissing : value;
 }

@@ -4,11 +4,10 @@
 #include <cstdio>
 
 #include "core/failure.h"
+#include "core/ascii_case.h"
 
 namespace kelvoran {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr std::array<bool, 256> kPunctuation = [] {
     std::array<bool, 256> table{};
@@ -27,11 +26,7 @@ constexpr std::array<bool, 256> kNameBreak = [] {
 }  // namespace
 
 bool NexusToken::is(std::string_view word) const {
-    if (quoted || punctuation || text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (lowerAscii(text[i]) != lowerAscii(word[i])) return false;
-    }
-    return true;
+    return !quoted && !punctuation && equalIgnoringCase(text, word);
 }
 
 std::string NexusToken::quotedForMessage() const {
@@ -47,6 +42,14 @@ std::string describeByte(int c) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c) & 0xffu);
     return hex;
+}
+
+std::string describeFound(int c) {
+    if (c < 0) return "the end of the file";
+    std::string shown = "'";
+    shown += describeByte(c);
+    shown += '\'';
+    return shown;
 }
 
 bool NexusTokenizer::isPunctuation(int c) { return c >= 0 && kPunctuation[static_cast<unsigned>(c)]; }
@@ -67,8 +70,17 @@ void NexusTokenizer::skipChar() {
 }
 
 void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
-    kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read NEXUS file: " + std::string(reason) + " (line " + std::to_string(at.line) + ", column " +
-                 std::to_string(at.column) + ")");
+    lastProblem_ = {std::string(reason), at};
+    if (openQuoteOverLines_) {
+        // Reported where the quote opened, the likely fault.
+        lastProblem_ = {"a quote not closed on its line (reading on from it: " + std::string(reason) + " at line " +
+                            std::to_string(at.line) + ")",
+                        *openQuoteOverLines_};
+    }
+    const Problem& problem = lastProblem_;
+    kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read " + std::string(formatName_) + " file: " + problem.reason +
+                                                    " (line " + std::to_string(problem.at.line) + ", column " +
+                                                    std::to_string(problem.at.column) + ")");
 }
 
 void NexusTokenizer::skipComment() {
@@ -129,7 +141,11 @@ void NexusTokenizer::readQuoted(NexusToken& token) {
     skipChar();
     for (;;) {
         const int c = peekChar();
-        if (c < 0) fail("quoted word not closed", token.position);
+        if (c < 0) {
+            openQuoteOverLines_.reset();
+            fail("quoted word not closed", token.position);
+        }
+        if (isLineEnd(c)) openQuoteOverLines_ = token.position;
         skipChar();
         if (c == '\'') {
             if (peekChar() != '\'') return;

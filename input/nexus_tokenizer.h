@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -86,9 +87,20 @@ public:
         return {line_, consumedBefore_ + static_cast<std::int64_t>(position_) - lineStart_ + 1};
     }
 
+    // The format named by fail(): the TNT reader reads bytes through this
+    // tokenizer as well.
+    void setFormatName(std::string_view name) { formatName_ = name; }
+
     // One line "Cannot read NEXUS file: REASON (line L, column C)", exit -12.
+    // The reason and place are kept as lastProblem().
     [[noreturn]] void fail(std::string_view reason, NexusPosition at) const;
     [[noreturn]] void fail(std::string_view reason) const { fail(reason, position()); }
+
+    struct Problem {
+        std::string reason;
+        NexusPosition at;
+    };
+    const Problem& lastProblem() const { return lastProblem_; }
 
     static bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     static bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
@@ -112,9 +124,17 @@ private:
     NexusToken token_;
     bool putBack_ = false;
     bool skipping_ = false;
+    std::string_view formatName_ = "NEXUS";
+    mutable Problem lastProblem_;
+    // Where the last quoted word that ran over a line end opened: a quote
+    // left open pairs with one far later, and the fault is found there.
+    std::optional<NexusPosition> openQuoteOverLines_;
 };
 
 // A byte as a message shows it: itself when printable, else as \xNN.
 std::string describeByte(int c);
+// The byte found where something else was expected, in quotes, or "the end
+// of the file" for -1.
+std::string describeFound(int c);
 
 }  // namespace kelvoran

@@ -1,28 +1,41 @@
 #include "input/text_mode_file.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <stdexcept>
+
+#include "core/failure.h"
 
 namespace kelvoran {
 namespace {
 constexpr std::size_t kChunkSize = 1 << 20;
 // Room for the longest line the reader ever looks at, plus one chunk.
 constexpr std::size_t kBufferSize = kChunkSize + (1 << 19);
+// How often a wait for a pipe looks at the cancel flag.
+constexpr int kPollMilliseconds = 100;
 }  // namespace
 
 TextModeFile::~TextModeFile() { close(); }
 
-bool TextModeFile::open(const std::string& path) {
+bool TextModeFile::open(const std::string& path, const std::atomic<bool>* cancel) {
     close();
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return false;
+    // Not blocking: a named pipe with no writer yet would hold open() for as
+    // long as none comes, deaf to the host's request to stop.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return false;
     struct stat info {};
-    if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
         close();
         return false;
     }
+    regular_ = S_ISREG(info.st_mode);
+    cancel_ = cancel;
     buffer_.resize(kBufferSize);
     position_ = length_ = 0;
     endOfFile_ = false;
@@ -31,8 +44,37 @@ bool TextModeFile::open(const std::string& path) {
 }
 
 void TextModeFile::close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+// Waits until a pipe or device has bytes or has ended, watching the cancel
+// flag; a regular file is always ready.
+void TextModeFile::waitReadable() const {
+    if (regular_) return;
+    pollfd ready{fd_, POLLIN, 0};
+    for (;;) {
+        throwIfCancelled(cancel_);
+        const int got = ::poll(&ready, 1, kPollMilliseconds);
+        if (got > 0) return;
+        if (got < 0 && errno != EINTR) throw std::runtime_error("cannot read input file");
+    }
+}
+
+// Fills up to room bytes, as fread does: fewer only at the end of the file.
+std::size_t TextModeFile::readFully(char* into, std::size_t room) {
+    std::size_t got = 0;
+    while (got < room) {
+        waitReadable();
+        const ssize_t read = ::read(fd_, into + got, room - got);
+        if (read == 0) break;
+        if (read < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            throw std::runtime_error("cannot read input file");
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
 }
 
 void TextModeFile::refill() {
@@ -50,11 +92,8 @@ void TextModeFile::refill() {
     }
     std::size_t room = buffer_.size() - length_ - held;
     if (room > kChunkSize) room = kChunkSize;
-    std::size_t got = std::fread(start + held, 1, room, file_);
-    if (got < room) {
-        if (std::ferror(file_)) throw std::runtime_error("cannot read input file");
-        endOfFile_ = true;
-    }
+    const std::size_t got = readFully(start + held, room);
+    if (got < room) endOfFile_ = true;
     std::size_t raw = held + got;
     // A carriage return at the end of a chunk may be the first half of a CR LF
     // pair; keep it back until the next byte is known.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +19,10 @@ public:
     TextModeFile(const TextModeFile&) = delete;
     TextModeFile& operator=(const TextModeFile&) = delete;
 
-    // False when the path cannot be opened for reading as a file.
-    bool open(const std::string& path);
+    // False when the path cannot be opened for reading as a file. While it
+    // waits for a pipe's writer or bytes, reading watches cancel (when not
+    // null) and ends with the cancelled failure once it is set.
+    bool open(const std::string& path, const std::atomic<bool>* cancel = nullptr);
     void close();
 
     struct Line {
@@ -50,8 +52,12 @@ public:
 
 private:
     void refill();
+    void waitReadable() const;
+    std::size_t readFully(char* into, std::size_t room);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    bool regular_ = true;
+    const std::atomic<bool>* cancel_ = nullptr;
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t length_ = 0;

@@ -38,7 +38,7 @@ std::optional<std::uint64_t> freeBytesIn(const std::string& folder) {
     return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
 }
 
-void ensureRoomFor(const std::vector<PlannedFile>& files, const FreeSpaceProbe& freeBytes) {
+void ensureRoomFor(const std::vector<PlannedFile>& files, const FreeSpaceProbe& freeBytes, bool poolGiven) {
     // Per folder, in the order the files come: the bytes they need.
     std::vector<std::pair<std::string, std::uint64_t>> needed;
     for (const PlannedFile& file : files) {
@@ -57,8 +57,8 @@ void ensureRoomFor(const std::vector<PlannedFile>& files, const FreeSpaceProbe& 
         const std::optional<std::uint64_t> available = freeBytes(folder);
         if (!available || bytes <= *available) continue;
         fail(exit_code::kRunError, "Error: the output files need " + std::to_string(bytes) + " bytes, " + folder +
-                                       " has " + std::to_string(*available) +
-                                       " bytes free (-pool merges repeated statements)");
+                                       " has " + std::to_string(*available) + " bytes free" +
+                                       (poolGiven ? "" : " (-pool merges repeated statements)"));
     }
 }
 

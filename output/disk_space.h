@@ -24,7 +24,9 @@ using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::str
 // they would take more than its filesystem has free. Each file counts in the
 // folder it will land in (a symlink's target's); a name that is no regular
 // file (a device, a pipe) takes no room. A folder whose free space cannot be
-// told is not checked: the write itself will say what is wrong.
-void ensureRoomFor(const std::vector<PlannedFile>& files, const FreeSpaceProbe& freeBytes = freeBytesIn);
+// told is not checked: the write itself will say what is wrong. The message
+// suggests -pool unless it was given (poolGiven).
+void ensureRoomFor(const std::vector<PlannedFile>& files, const FreeSpaceProbe& freeBytes = freeBytesIn,
+                   bool poolGiven = false);
 
 }  // namespace kelvoran

@@ -1,5 +1,6 @@
 #include "output/tree_files.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "output/output_file.h"
@@ -9,6 +10,9 @@
 namespace kelvoran {
 namespace {
 
+// Enough to tell apart any two weights the file may compare.
+constexpr int kFitDigits = 9;
+
 void writeWhole(const std::string& path, const std::string& text, Report& report, const std::atomic<bool>* cancel) {
     OutputFile file(report, path, cancel);
     file.write(text);
@@ -16,6 +20,18 @@ void writeWhole(const std::string& path, const std::string& text, Report& report
 }
 
 }  // namespace
+
+// Whole counts in full: totals run to millions, which six significant
+// digits would round.
+std::string weightNumber(double weight, bool fractional, int significantDigits) {
+    char text[48];
+    if (fractional) {
+        std::snprintf(text, sizeof text, "%.*g", significantDigits, weight);
+    } else {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::llround(weight)));
+    }
+    return text;
+}
 
 std::vector<PlannedTreeFile> treeFilesOf(const std::string& basePath, const TreeFiles& files) {
     std::string trees;
@@ -25,7 +41,7 @@ std::vector<PlannedTreeFile> treeFilesOf(const std::string& basePath, const Tree
     }
     std::vector<PlannedTreeFile> planned = {{basePath + kTreesSuffix, std::move(trees)},
                                             {basePath + kConsensusSuffix, files.consensus + "\r\n"},
-                                            {basePath + kFitSuffix, fitTable(files.fit)}};
+                                            {basePath + kFitSuffix, fitTable(files.fit, files.fractional)}};
     if (files.resampled) {
         planned.push_back({basePath + kSupportTreeSuffix, files.supportTree});
         planned.push_back({basePath + kMajorityTreeSuffix, files.majorityTree});
@@ -35,16 +51,16 @@ std::vector<PlannedTreeFile> treeFilesOf(const std::string& basePath, const Tree
     return planned;
 }
 
-std::string fitTable(const std::vector<CharacterFit>& fit) {
+std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
     std::string text = "character,statements,total,held,fit\r\n";
     for (const CharacterFit& row : fit) {
         text += std::to_string(row.character + 1);
         text += ',';
         text += std::to_string(row.statements);
         text += ',';
-        text += summedWeightText(row.total);
+        text += weightNumber(row.total, fractional, kFitDigits);
         text += ',';
-        text += summedWeightText(row.held);
+        text += weightNumber(row.held, fractional, kFitDigits);
         text += ',';
         if (row.total > 0) {
             char value[32];

@@ -22,6 +22,8 @@ struct TreeFiles {
     std::vector<std::string> trees;  // Newick texts, each ending ";"
     std::string consensus;
     std::vector<CharacterFit> fit;
+    // Fractional weights (-fw); else every weight is a whole count.
+    bool fractional = false;
     // With resampling: the best tree with support labels, the majority-rule
     // consensus and the table of groups (".support.tre", ".majority.tre",
     // ".support.csv"); with a picture asked for, the ".svg" text.
@@ -37,9 +39,14 @@ inline constexpr const char* kTreesSuffix = ".tre";
 inline constexpr const char* kConsensusSuffix = ".con.tre";
 inline constexpr const char* kFitSuffix = ".fit.csv";
 
+// A weight as the search reports it: a whole count in full, or a fractional
+// weight with the given significant digits.
+std::string weightNumber(double weight, bool fractional, int significantDigits);
+
 // The text of the ".fit.csv" file: a header line, then one line per
-// character; weights "%.6g", fit with four decimals (empty for no weight).
-std::string fitTable(const std::vector<CharacterFit>& fit);
+// character; weights as exact integers, or with fractional weights to 9
+// significant digits; fit with four decimals (empty for no weight).
+std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional);
 
 // The files writeTreeFiles writes, with their texts.
 struct PlannedTreeFile {

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,14 +25,46 @@ using kelvoran::ConvertOptions;
 
 namespace {
 
+// Text as the file system and the console hold it, in bytes: str is encoded
+// as os.fsencode does (names that are not UTF-8 come back unchanged), bytes
+// and os.PathLike are taken as they are. A str that cannot be encoded raises
+// UnicodeEncodeError, a ValueError.
 std::string textOf(py::handle value, const char* keyword) {
-    // Paths may be str or os.PathLike; bytes paths are not taken.
-    py::object text = py::module_::import("os").attr("fspath")(value);
-    if (!py::isinstance<py::str>(text)) throw py::type_error(std::string(keyword) + " must be a str or path");
-    std::string result = text.cast<std::string>();
+    const py::module_ os = py::module_::import("os");
+    py::object text;
+    try {
+        text = os.attr("fspath")(value);
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_TypeError)) throw;
+        throw py::type_error(std::string(keyword) + " must be a str, bytes or path");
+    }
+    if (py::isinstance<py::str>(text)) text = os.attr("fsencode")(text);
+    std::string result = py::bytes(text).cast<std::string>();
     if (result.empty()) throw py::value_error(std::string(keyword) + " must not be empty");
     if (result.find('\0') != std::string::npos) throw py::value_error(std::string(keyword) + " holds a NUL character");
     return result;
+}
+
+// Text of the library (names, messages, file names) as Python's str, bytes
+// that are not UTF-8 kept as os.fsdecode keeps them.
+py::str decoded(std::string_view text) {
+    PyObject* object = PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    if (object == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(object);
+}
+
+py::list decodedList(const std::vector<std::string>& texts) {
+    py::list list;
+    for (const std::string& text : texts) list.append(decoded(text));
+    return list;
+}
+
+// A whole number: int, or anything with __index__ (numpy's integers); not a bool.
+std::optional<py::int_> wholeNumber(py::handle value) {
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) return std::nullopt;
+    PyObject* index = PyNumber_Index(value.ptr());
+    if (index == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::int_>(index);
 }
 
 // One of names (name and value pairs) by its name.
@@ -81,14 +115,17 @@ void characterList(ConvertOptions& o, py::handle value, const char* keyword) {
         return;
     }
     std::string list;
+    // Bytes would pass as an iterable of numbers: b"1" as character 49.
+    const bool bytesLike = PyBytes_Check(value.ptr()) || PyByteArray_Check(value.ptr());
     if (py::isinstance<py::str>(value)) {
         list = value.cast<std::string>();
-    } else if (py::isinstance<py::iterable>(value)) {
+    } else if (py::isinstance<py::iterable>(value) && !bytesLike) {
         for (py::handle item : value) {
-            if (PyBool_Check(item.ptr()) || !(PyLong_Check(item.ptr()) || py::isinstance<py::str>(item))) {
+            const std::optional<py::int_> whole = wholeNumber(item);
+            if (!whole && !py::isinstance<py::str>(item)) {
                 throw py::type_error(std::string(keyword) + " must hold character numbers or names");
             }
-            list += std::string(list.empty() ? "" : " ") + py::str(item).cast<std::string>();
+            list += std::string(list.empty() ? "" : " ") + py::str(whole ? py::handle(*whole) : item).cast<std::string>();
         }
     } else {
         throw py::type_error(std::string(keyword) + " must be a str or a list of characters");
@@ -113,10 +150,9 @@ void outputKind(ConvertOptions& o, py::handle value, const char* keyword) {
 template <typename Number, Number ConvertOptions::*Field, int Least>
 void number(ConvertOptions& o, py::handle value, const char* keyword) {
     if (value.is_none()) return;
-    if (PyBool_Check(value.ptr()) || !PyLong_Check(value.ptr())) {
-        throw py::type_error(std::string(keyword) + " must be an int");
-    }
-    const py::int_ given = py::reinterpret_borrow<py::int_>(value);
+    const std::optional<py::int_> whole = wholeNumber(value);
+    if (!whole) throw py::type_error(std::string(keyword) + " must be an int");
+    const py::int_ given = *whole;
     if (given < py::int_(Least)) throw py::value_error(std::string(keyword) + " must be at least " + std::to_string(Least));
     try {
         o.*Field = given.cast<Number>();
@@ -218,7 +254,7 @@ private:
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
-            lines.append(py::str(text.data() + start, end - start));
+            lines.append(decoded(std::string_view(text).substr(start, end - start)));
             start = end + 1;
         }
         return lines;
@@ -255,7 +291,7 @@ kelvoran::Status runCancellable(std::atomic<bool>& cancel, Work work) {
 py::dict outcome(const kelvoran::Status& status, const CollectedReport& report) {
     py::dict result;
     result["code"] = status.code;
-    result["message"] = status.message;
+    result["message"] = decoded(status.message);
     result["stdout"] = report.outLines();
     result["stderr"] = report.errLines();
     return result;
@@ -286,7 +322,7 @@ py::dict convertFile(py::handle path, const py::dict& keywords) {
         return kelvoran::convert(o, r, &summary);
     });
     if (status.ok()) {
-        result["files"] = summary.files;
+        result["files"] = decodedList(summary.files);
         result["source_characters"] = summary.sourceCharacters;
         result["taxa"] = summary.taxa;
         result["statement_columns"] = summary.statementColumns;
@@ -301,8 +337,8 @@ py::dict convertFile(py::handle path, const py::dict& keywords) {
             search["optimal_trees"] = summary.exactSearch
                                           ? py::object(py::int_(py::str(summary.optimalTreeCount)))
                                           : py::object(py::none());
-            search["trees"] = summary.trees;
-            search["consensus"] = summary.consensus;
+            search["trees"] = decodedList(summary.trees);
+            search["consensus"] = decoded(summary.consensus);
             result["tree"] = search;
         } else {
             result["tree"] = py::none();
@@ -333,12 +369,17 @@ py::array_t<T> arrayOf(std::vector<T>&& values) {
 }
 
 py::dict listStatements(py::handle path, const py::dict& keywords) {
+    // The statements are listed, not searched: a tree asked for here would
+    // be passed over in silence.
+    if (keywords.contains("tree")) {
+        throw py::type_error("statements() does not search trees: use convert(..., tree=...)");
+    }
     kelvoran::StatementTable table;
     auto [status, result] = runWithKeywords("statements", path, keywords, [&](const ConvertOptions& o, CollectedReport& r) {
         return kelvoran::listStatements(o, r, table);
     });
     if (status.ok()) {
-        result["taxon_names"] = table.taxonNames;
+        result["taxon_names"] = decodedList(table.taxonNames);
         result["pair_first"] = arrayOf(std::move(table.pairFirst));
         result["pair_second"] = arrayOf(std::move(table.pairSecond));
         result["third"] = arrayOf(std::move(table.third));

@@ -225,8 +225,43 @@ class SameAsTheProgram(unittest.TestCase):
             for error, keywords in cases:
                 with self.subTest(keywords=keywords):
                     self.assertRaises(error, kelvoran.convert, folder / "m.txt", **keywords)
-                    self.assertRaises(error, kelvoran.statements, folder / "m.txt", **keywords)
+                    # statements() searches no trees: any tree= is refused.
+                    self.assertRaises(TypeError if "tree" in keywords else error, kelvoran.statements,
+                                      folder / "m.txt", **keywords)
+            self.assertRaises(TypeError, kelvoran.statements, folder / "m.txt", tree="exact")
+            # Bytes would read as character numbers (b"1" as 49).
+            self.assertRaises(TypeError, kelvoran.convert, folder / "m.txt", chars=b"1")
+            self.assertRaises(TypeError, kelvoran.convert, folder / "m.txt", exclude=bytearray(b"1"))
+            # A str the file system cannot take: not a RuntimeError.
+            self.assertRaises((TypeError, ValueError), kelvoran.convert, str(folder / "m\ud800.txt"))
+            self.assertRaises(ValueError, kelvoran.convert, str(folder / "m\0.txt"))
             self.assertEqual(set(files_in(folder)), {"m.txt"})
+
+    def test_bytes_paths_and_names_that_are_not_utf8(self):
+        with Folder() as folder:
+            path = os.fsencode(folder) + b"/m\xff.txt"
+            with open(path, "wb") as matrix:
+                matrix.write(b"a\xfe;1;0\nb;1;1\nc;0;0\nd;0;1\n")
+            result = kelvoran.convert(path, formats="csv")
+            self.assertIn("Source file: " + os.fsdecode(path), result.stdout)
+            self.assertEqual(result.files, [os.fsdecode(path) + ".result.csv"])
+            self.assertTrue(os.path.exists(path + b".result.csv"))
+            self.assertEqual(kelvoran.convert(os.fsdecode(path)).files, [os.fsdecode(path) + ".phy"])
+            if numpy is not None:
+                table = kelvoran.statements(path)
+                self.assertEqual(table.taxon_names[0], "a\udcfe")
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_numpy_integers_are_ints(self):
+        with Folder() as folder:
+            (folder / "m.txt").write_text("a;1;0;1\nb;1;1;0\nc;0;0;1\nd;0;1;1\n")
+            by_numpy = kelvoran.convert(folder / "m.txt", chars=[numpy.int64(1), numpy.uint8(3)], formats="csv",
+                                        tree="heuristic", replicates=numpy.int32(2), seed=numpy.uint64(7),
+                                        max_trees=numpy.int16(3))
+            by_int = kelvoran.convert(folder / "m.txt", chars=[1, 3], formats="csv", tree="heuristic", replicates=2,
+                                      seed=7, max_trees=3)
+            self.assertEqual(by_numpy, by_int)
+            self.assertRaises(TypeError, kelvoran.convert, folder / "m.txt", seed=numpy.float64(1))
 
 
 @unittest.skipUnless(numpy, "numpy is not installed")
@@ -337,6 +372,21 @@ class Interruption(unittest.TestCase):
             with self.assertRaises(KeyboardInterrupt):
                 os.kill(os.getpid(), signal.SIGINT)
                 time.sleep(1)
+
+    def test_ctrl_c_while_a_named_pipe_has_no_writer_returns_at_once(self):
+        with Folder() as folder:
+            os.mkfifo(folder / "m.txt")
+            timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+            timer.start()
+            started = time.monotonic()
+            try:
+                with self.assertRaises(KeyboardInterrupt):
+                    kelvoran.convert(folder / "m.txt")
+            finally:
+                timer.cancel()
+            self.assertLess(time.monotonic() - started, 1.3)
+            self.assertEqual(sorted(os.listdir(folder)), ["m.txt"])
+            self.assertPythonsHandler()
 
     def test_the_lock_is_released_while_converting(self):
         # Another Python thread runs while a conversion works.

@@ -219,5 +219,19 @@ TEST(CommandLineEndToEnd, EveryOptionInTheTableIsAccepted) {
     }
 }
 
+// Options of the tree search given without -tree change nothing, and say so.
+TEST(CommandLineEndToEnd, SearchOptionsWithoutTreeWarnThatTheyHaveNoEffect) {
+    const RunResult without = runKelvoran({"m.txt", "-seed=3", "-maxtrees=5", "-replicates=2"}, {{"m.txt", kMatrix}});
+    EXPECT_EQ(without.exitCode, 0);
+    EXPECT_EQ(without.err,
+              "Warning: -replicates has no effect without -tree\n"
+              "Warning: -maxtrees has no effect without -tree\n"
+              "Warning: -seed has no effect without -tree\n");
+    const RunResult plain = runKelvoran({"m.txt"}, {{"m.txt", kMatrix}});
+    const RunResult with = runKelvoran({"m.txt", "-seed=3", "-tree"}, {{"m.txt", kMatrix}});
+    EXPECT_EQ(with.err, "");
+    EXPECT_EQ(without.files, plain.files);
+}
+
 }  // namespace
 }  // namespace kelvoran::testing

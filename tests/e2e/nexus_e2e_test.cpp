@@ -179,3 +179,33 @@ TEST(NexusEndToEnd, OutgroupOptionNamesTheOutgroupOfEitherKindOfFile) {
 
 }  // namespace
 }  // namespace kelvoran::testing
+
+namespace kelvoran::testing {
+namespace {
+
+// The file's ordered characters are said to be unused (a kind was given)
+// only when one of the characters taking part is ordered.
+TEST(NexusEndToEnd, UnusedOrderedCharactersAreSaidOnlyWhenOneIsChosen) {
+    const std::string file =
+        "#NEXUS\nbegin data; dimensions ntax=4 nchar=3; format symbols=\"012\";\n"
+        "matrix a 010 b 121 c 102 d 011; end;\nbegin assumptions; ctype ord: 2; end;\n";
+    const std::string warning =
+        "Warning: ordered characters declared in the file are not used; every character is read as the input kind "
+        "says\n";
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+        {{"m.nex", "-ium"}, true},
+        {{"m.nex", "-ium", "-chars=1,3"}, false},
+        {{"m.nex", "-ium", "-exclude=2"}, false},
+        {{"m.nex", "-ium", "-chars=2-3"}, true},
+        {{"m.nex"}, false},
+    };
+    for (const auto& [arguments, warned] : cases) {
+        SCOPED_TRACE(arguments.back());
+        const RunResult run = runKelvoran(arguments, {{"m.nex", file}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, warned ? warning : "");
+    }
+}
+
+}  // namespace
+}  // namespace kelvoran::testing

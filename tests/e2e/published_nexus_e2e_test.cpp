@@ -159,6 +159,11 @@ TEST(PublishedNexus, SelectedCharactersKeepTheirNumbers) {
              {{"-chars=3-1"}, "-chars=3-1: the range 3-1 runs backwards\n"},
              {{"-chars=skull"}, "-chars=skull: no character set named 'skull'\n"},
              {{"-ordered=x-2"}, "-ordered=x-2: 'x-2' is not a character, a range or a set name\n"},
+             {{"-chars=99999999999999999999999"},
+              "-chars=99999999999999999999999: character 99999999999999999999999 is beyond the matrix of 4 characters\n"},
+             {{"-chars=1-3\\0"}, "-chars=1-3\\0: bad step in '1-3\\0'\n"},
+             {{"-chars=0"}, "-chars=0: '0' is not a character, a range or a set name\n"},
+             {{"-chars=,"}, "-chars=,: the list is empty\n"},
              {{"-ium", "-ordered=1"}, "-ordered= is for mixed input (-imixed) only\n"},
          }) {
         SCOPED_TRACE(bad.options.front());
@@ -167,6 +172,38 @@ TEST(PublishedNexus, SelectedCharactersKeepTheirNumbers) {
         EXPECT_EQ(run.err, bad.err);
         EXPECT_TRUE(run.files.empty() || run.files.size() == 0u);
     }
+}
+
+// The step of a range: "1-.\\2" takes every second character from the first,
+// the same as naming them one by one.
+TEST(PublishedNexus, TheStepOfARangeIsHonoured) {
+    const std::string matrix = "a,0,1,1,0,1,0\nb,1,1,0,0,1,1\nc,1,0,1,1,0,0\nd,0,0,1,1,0,1\ne,1,1,1,0,0,0\n";
+    const RunResult stepped = runKelvoran({"m.txt", "-csv", "-chars=1-.\\2"}, {{"m.txt", matrix}});
+    const RunResult named = runKelvoran({"m.txt", "-csv", "-chars=1,3,5"}, {{"m.txt", matrix}});
+    const RunResult others = runKelvoran({"m.txt", "-csv", "-chars=2-6\\2"}, {{"m.txt", matrix}});
+    ASSERT_EQ(stepped.exitCode, 0) << stepped.err;
+    EXPECT_NE(stepped.out.find("Characters excluded: 3\n"), std::string::npos) << stepped.out;
+    EXPECT_EQ(stepped.out, named.out);
+    EXPECT_EQ(stepped.files, named.files);
+    EXPECT_NE(others.files, named.files);
+}
+
+// NEXUS spellings found in published files: a quoted type name, a set whose
+// quoted name holds a blank (chosen with "_" for it), and empty lists, which
+// declare nothing and are said.
+TEST(PublishedNexus, QuotedTypeAndSetNamesAndEmptyLists) {
+    const std::string file =
+        "#NEXUS\nbegin data; dimensions ntax=4 nchar=3; format symbols=\"012\"; matrix\n"
+        "a 110\nb 121\nc 002\nd 001\n;\nend;\nbegin assumptions;\nctype 'ord': 3;\n"
+        "charset 'skull bones' = 1 3;\ntypeset * t = unord: ;\nexset * none = ;\nend;\n";
+    const RunResult run = runKelvoran({"m.nex", "-chars=Skull_Bones"}, {{"m.nex", file}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "Warning: typeset has an empty list of characters (line 12, column 22)\n"
+              "Warning: exset has an empty list of characters (line 13, column 16)\n");
+    EXPECT_NE(run.out.find("Characters excluded: 1\nInput kind from the file: -imixed\nOrdered characters: 1, recoded into 2"),
+              std::string::npos)
+        << run.out;
 }
 
 // A program's own keywords ("exclude constant") name no characters we know:

@@ -283,18 +283,31 @@ TEST(MatrixReader, FieldsKeepBlanksAndEmptyFieldsDoNotExist) {
     expectFailure(shifted, -8, "Taxon lengths don't match: line 2\n");
 }
 
-TEST(MatrixReader, WithoutSeparatorsThereIsNoTaxon) {
-    for (const std::string bytes : {"a 0 1\nb 1 0\n", "a\t0\t1\nb\t1\t0\n", "\na;0;1\n"}) {
+// A first line with text but no separator: no matrix of ours (fields
+// separated by blanks, a web page, a FASTA file), refused rather than read as
+// an empty matrix. A first line with a separator keeps the text rules.
+TEST(MatrixReader, WithoutSeparatorsOnTheFirstLineWithTextThereIsNoMatrix) {
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"a 0 1\nb 1 0\n", "line 1"},
+        {"a\t0\t1\nb\t1\t0\n", "line 1"},
+        {"\n\nx\n", "line 3"},
+        {"only a name\na;0;1\n", "line 1"},
+        {" \t\n>seq\nACGT", "line 2"},
+    };
+    for (const auto& [bytes, line] : refused) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
         MatrixReading reading(bytes);
-        EXPECT_EQ(reading.exitCode(), std::nullopt);
-        EXPECT_EQ(reading.err(), kNoTaxon);
-        const Matrix& c = reading.matrix();
-        EXPECT_EQ(c.taxonCount(), 0);
-        EXPECT_EQ(c.characterCount, 0);
-        EXPECT_EQ(reading.names().size(), 0u);
-        EXPECT_TRUE(c.names.empty());
+        EXPECT_EQ(reading.exitCode(), -13);
+        EXPECT_EQ(reading.err(), "Cannot read input file: no matrix found (" + line + ", column 1)\n");
     }
+    MatrixReading emptyFirstLine("\na;0;1\n");
+    EXPECT_EQ(emptyFirstLine.exitCode(), std::nullopt);
+    EXPECT_EQ(emptyFirstLine.err(), kNoTaxon);
+    const Matrix& c = emptyFirstLine.matrix();
+    EXPECT_EQ(c.taxonCount(), 0);
+    EXPECT_EQ(c.characterCount, 0);
+    EXPECT_EQ(emptyFirstLine.names().size(), 0u);
+    EXPECT_TRUE(c.names.empty());
 }
 
 // No taxon and nothing but blanks from the ending line on: an empty matrix,
@@ -308,7 +321,7 @@ TEST(MatrixReader, NoTaxonIsReportedOnlyWhenTextFollowsTheEnd) {
         {"\n", false},
         {"\n\n \t\r\n\n", false},
         {"  \n", false},
-        {"\n\nx\n", true},
+        {"\n\nx;\n", true},
         {";\n", true},
         {farText, true},
     };
@@ -380,7 +393,7 @@ TEST(MatrixReader, MatrixEndsAtAShortLineTheOutgroupLineOrTheEndOfTheFile) {
         {"a;0;1\nout;1;1\n", 2, -1},
         {"a;0\nOut ;a\n", 2, -1},
         {" Out;a\n", 1, -1},
-        {"only a name\na;0;1\n", 0, -1},
+        {"only a name,\na;0;1\n", 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));

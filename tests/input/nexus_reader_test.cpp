@@ -218,6 +218,41 @@ TEST(NexusReader, OtherBlocksAndSkippedCommandsAreSteppedOver) {
     EXPECT_EQ(reading.err, "");
 }
 
+// What other readers of the format take: an unknown FORMAT word (a typo) is
+// said and stepped over with its value; a block after the matrix that cannot
+// be read ends the reading with a warning, unless it holds sets, types or
+// exclusions the run uses.
+TEST(NexusReader, AFormatTypoAndABrokenLaterBlockAreWarnings) {
+    const std::string matrix = "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nFORMAT data=standard missing=? "
+                               "bogus=(a b) nointerleave;\nMATRIX a 01 b 10; END;\n";
+    const NexusReading typo = readNexus(matrix);
+    expectMatrix(typo, {"a", "b"}, {{0, 1}, {1, 0}});
+    EXPECT_EQ(typo.err,
+              "Warning: FORMAT 'data' is not a FORMAT word and is not used (line 3, column 8)\n"
+              "Warning: FORMAT 'bogus' is not a FORMAT word and is not used (line 3, column 32)\n");
+    expectFailure(readNexus(dataBlock("NTAX=1 NCHAR=2", "EQUATE=\"X=(01)\"", "a 01")), exit_code::kCannotReadNexus,
+                  "Cannot read NEXUS file: FORMAT 'EQUATE' is not supported (line 4, column 8)\n");
+
+    const std::string clean = dataBlock("NTAX=2 NCHAR=2", "", "a 01 b 10");
+    const NexusReading broken = readNexus(clean + "BEGIN NOTES;\nTEXT TAXON=a TEXT='never closed;\nEND;\n");
+    expectMatrix(broken, {"a", "b"}, {{0, 1}, {1, 0}});
+    EXPECT_EQ(broken.err, "Warning: the file is not read past line 10 (quoted word not closed); the matrix above is used\n");
+    expectFailure(readNexus(clean + "BEGIN SETS;\nCHARSET x = 1 'open;\nEND;\n"), exit_code::kCannotReadNexus,
+                  "Cannot read NEXUS file: quoted word not closed (line 10, column 15)\n");
+}
+
+// A quote left open pairs with one far later, where reading goes wrong: the
+// fault is reported where the quote opened.
+TEST(NexusReader, AQuoteOpenOverLinesIsReportedWhereItOpened) {
+    std::string file = "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2;\nTAXLABELS a 'b;\nEND;\n";
+    for (int i = 0; i < 1200; ++i) file += "[ comment line ]\n";
+    file += "BEGIN DATA; DIMENSIONS NCHAR=1; MATRIX a 0 'b 1; END;\n";
+    const NexusReading reading = readNexus(file);
+    EXPECT_FALSE(reading.matrix);
+    EXPECT_EQ(reading.err.substr(reading.err.size() - 20), "(line 3, column 13)\n") << reading.err;
+    EXPECT_NE(reading.err.find("a quote not closed on its line"), std::string::npos) << reading.err;
+}
+
 TEST(NexusReader, TaxonAndCharacterLimitsAreCheckedFromDimensions) {
     expectFailure(readNexus(dataBlock("NTAX=5001 NCHAR=2", "", "")), exit_code::kTooManyTaxa,
                   "Too many taxa: 5001\nMaximum number of taxa is 5000\n");
@@ -333,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"HighBytesAfterHeader", "#NEXUS\n\xff\xfe\xfd;", "expected BEGIN, found"},
         BadFile{"TopLevelCommand", "#NEXUS\nMATRIX a 01;", "expected BEGIN, found 'MATRIX'"},
         BadFile{"BlockWithoutEnd", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; MATRIX a 01;", "block DATA has no END"},
-        BadFile{"SkippedBlockWithoutEnd", dataBlock("NTAX=1 NCHAR=2", "", "a 01") + "BEGIN TREES; TREE t=(a,b);", "block TREES has no END"},
+        BadFile{"SkippedBlockWithoutEnd", "#NEXUS\nBEGIN TREES; TREE t=(a,b);", "block TREES has no END"},
         BadFile{"BlockWithoutMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; END;", "block DATA has no MATRIX"},
         BadFile{"MatrixBeforeNchar", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1; MATRIX a 01; END;", "MATRIX before DIMENSIONS NCHAR"},
         BadFile{"MatrixBeforeNtax", "#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=2; MATRIX a 01; END;", "MATRIX before DIMENSIONS NTAX"},

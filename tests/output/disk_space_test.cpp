@@ -18,14 +18,17 @@ namespace fs = std::filesystem;
 
 // The message the check ends the run with, or "" when it lets it go on.
 std::string check(const std::vector<PlannedFile>& files, const std::map<std::string, std::uint64_t>& freeByFolder,
-                  std::vector<std::string>* asked = nullptr) {
+                  std::vector<std::string>* asked = nullptr, bool poolGiven = false) {
     try {
-        ensureRoomFor(files, [&](const std::string& folder) -> std::optional<std::uint64_t> {
-            if (asked != nullptr) asked->push_back(folder);
-            const auto found = freeByFolder.find(folder);
-            if (found == freeByFolder.end()) return std::nullopt;
-            return found->second;
-        });
+        ensureRoomFor(
+            files,
+            [&](const std::string& folder) -> std::optional<std::uint64_t> {
+                if (asked != nullptr) asked->push_back(folder);
+                const auto found = freeByFolder.find(folder);
+                if (found == freeByFolder.end()) return std::nullopt;
+                return found->second;
+            },
+            poolGiven);
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.code, exit_code::kRunError);
         return failure.message;
@@ -45,6 +48,8 @@ TEST(DiskSpace, TheFilesOfAFolderMustFitItsFreeSpace) {
     // Relative names: the folder as given, "." for none.
     EXPECT_EQ(check({{"m.txt.phy", 7}}, {{".", 6}}),
               "Error: the output files need 7 bytes, . has 6 bytes free (-pool merges repeated statements)");
+    // -pool given: nothing to suggest.
+    EXPECT_EQ(check({{"m.txt.phy", 7}}, {{".", 6}}, nullptr, true), "Error: the output files need 7 bytes, . has 6 bytes free");
     // Free space that cannot be told: nothing to check against.
     EXPECT_EQ(check({{a, 1ull << 62}}, {}), "");
     // Sums that would overflow still fail.

@@ -13,18 +13,24 @@ namespace kelvoran {
 namespace {
 
 TEST(TreeFiles, FitTableWorkedByHand) {
-    const std::vector<CharacterFit> fit = {
+    const std::vector<CharacterFit> fractional = {
         {0, 12, 12, 9},  // 9 of 12 held
-        {4, 3, 1.5, 1.5},  // fractional weights
+        {4, 3, 1.5, 1.5},
         {6, 2, 0, 0},  // no weight: no fit
-        {9, 7, 0.333333333, 0.1},
+        {9, 7, 0.333333333333, 0.1},
     };
-    EXPECT_EQ(fitTable(fit),
+    EXPECT_EQ(fitTable(fractional, true),
               "character,statements,total,held,fit\r\n"
               "1,12,12,9,0.7500\r\n"
               "5,3,1.5,1.5,1.0000\r\n"
               "7,2,0,0,\r\n"
-              "10,7,0.333333,0.1,0.3000\r\n");
+              "10,7,0.333333333,0.1,0.3000\r\n");
+    // Whole counts in full, however large.
+    const std::vector<CharacterFit> counts = {{0, 1329111, 1329111, 1329110}, {1, 3, 3, 0}};
+    EXPECT_EQ(fitTable(counts, false),
+              "character,statements,total,held,fit\r\n"
+              "1,1329111,1329111,1329110,1.0000\r\n"
+              "2,3,3,0,0.0000\r\n");
 }
 
 TEST(TreeFiles, WrittenInOrderWithCrLf) {
