@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
                                                : randomStatements(taxa, 10 * taxa, 3, false, random);
             SearchSettings settings;
             settings.method = SearchMethod::Exact;
-            const auto exact = std::get<SearchResult>(searchTrees(taxa, statements, settings));
+            const auto exact = std::get<SearchResult>(findBestTrees(taxa, statements, settings));
             settings.method = SearchMethod::Heuristic;
-            const auto heuristic = std::get<SearchResult>(searchTrees(taxa, statements, settings));
+            const auto heuristic = std::get<SearchResult>(findBestTrees(taxa, statements, settings));
             if (heuristic.score < exact.score - 1e-9 * exact.total) ++misses[structured ? 0 : 1];
         }
         std::printf("%d %d %d %d\n", taxa, cases, misses[0], misses[1]);

@@ -34,7 +34,7 @@ void runSearch(benchmark::State& state, const CharacterModel& model, SearchMetho
     settings.threads = threads;
     double fit = 0;
     for (auto _ : state) {
-        auto outcome = searchTrees(model.taxa, statements, settings);
+        auto outcome = findBestTrees(model.taxa, statements, settings);
         const auto& result = std::get<SearchResult>(outcome);
         fit = result.fit();
         benchmark::DoNotOptimize(result.score);

@@ -8,7 +8,9 @@ random tree: about 440,000 statements, 73,000 of them distinct), then times
     all-zero root taxon, with the pooled counts as column weights (-a),
 and scores RAxML's tree, rooted at that taxon, on the same statements.
 
-    bench/tree_vs_raxml.py BUILD_FOLDER [--runs N]
+    bench/tree_vs_raxml.py BUILD_FOLDER [--runs N] [--taxa N --characters N --rate R]
+
+(--taxa 100 --characters 200: the matrix of the 100-taxon comparison.)
 
 Prints one line per measure; exits 77 when raxmlHPC is missing.
 """
@@ -39,6 +41,9 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seed", type=int, default=3)
+    parser.add_argument("--taxa", type=int, default=55)
+    parser.add_argument("--characters", type=int, default=115)
+    parser.add_argument("--rate", type=float, default=0.035)
     args = parser.parse_args()
     raxml = shutil.which("raxmlHPC") or shutil.which("raxmlHPC-PTHREADS")
     if raxml is None:
@@ -49,7 +54,8 @@ def main():
     generator = os.path.join(build, "bench", "kelvoran_generate_matrix")
 
     with tempfile.TemporaryDirectory() as folder:
-        subprocess.run([generator, "--taxa", "55", "--characters", "115", "--states", "2", "--tree", "0.035",
+        subprocess.run([generator, "--taxa", str(args.taxa), "--characters", str(args.characters), "--states", "2",
+                        "--tree", str(args.rate),
                         "--seed", str(args.seed), "-o", os.path.join(folder, "m.txt")], check=True)
 
         # The pooled statement matrix RAxML reads: PHYLIP and its counts.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/limits.h"
 #include "core/version.h"
@@ -59,27 +60,15 @@ bool readNumber(std::string_view text, Number& value, Zero zero = Zero::Refused)
     return true;
 }
 
-// A whole number from lowest to highest.
-template <int lowest, int highest>
-bool readBounded(std::string_view text, int& value) {
-    int read = 0;
-    if (!readNumber(text, read, Zero::Allowed) || read < lowest || read > highest) return false;
-    value = read;
-    return true;
-}
+inline constexpr std::uint64_t kLargestSeed = std::numeric_limits<std::uint64_t>::max();
 
-// The range of a number option, told after "Unsupported option: ..." when
-// its value is out of it.
-std::optional<std::string> rangeOf(std::string_view name) {
-    static const std::array<std::pair<std::string_view, int>, 4> kHighest = {{
-        {"-bootstrap", kMaxResampledReplicates},
-        {"-jackknife", kMaxResampledReplicates},
-        {"-resample-searches", kMaxResampleSearches},
-        {"-threads", kMaxThreads},
-    }};
-    for (const auto& [option, highest] : kHighest)
-        if (option == name) return std::string(name) + " takes 1 to " + std::to_string(highest);
-    return std::nullopt;
+// A number option: digits only, least to most.
+template <auto field, std::uint64_t least, std::uint64_t most>
+bool setNumber(ConvertOptions& o, std::string_view text) {
+    std::uint64_t read = 0;
+    if (!readNumber(text, read, Zero::Allowed) || read < least || read > most) return false;
+    o.*field = static_cast<std::remove_reference_t<decltype(o.*field)>>(read);
+    return true;
 }
 
 bool setTree(ConvertOptions& o, std::string_view how) {
@@ -150,22 +139,26 @@ const std::vector<CommandLineOption> kOptions = {
     {"-tree", Value::Optional, "exact|heuristic", false,
      "find the trees that hold the most statement weight (exact up to 20 taxa, else heuristic)", setTree},
     {"-replicates", Value::Required, "N", false, "heuristic tree search: number of replicates (default 20)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.replicates); }},
-    {"-maxtrees", Value::Required, "N", false, "tree search: best trees kept and written (default 100)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.maxTrees); }},
+     setNumber<&ConvertOptions::replicates, 1, ConvertOptions::kLargestReplicates>, {1, ConvertOptions::kLargestReplicates}},
+    {"-maxtrees", Value::Required, "N", false,
+     "tree search: best trees kept, written and in the consensus (default 100)",
+     setNumber<&ConvertOptions::maxTrees, 1, ConvertOptions::kLargestMaxTrees>, {1, ConvertOptions::kLargestMaxTrees}},
     {"-seed", Value::Required, "N", false, "heuristic tree search: seed of its random numbers (default 1)",
-     [](ConvertOptions& o, std::string_view n) { return readNumber(n, o.seed, Zero::Allowed); }},
+     setNumber<&ConvertOptions::seed, 0, kLargestSeed>, {0, kLargestSeed}},
+    {"-ratchet", Value::Required, "N", false,
+     "heuristic tree search: ratchet iterations per replicate, 0 for none (default 2 above 40 taxa, else 0)",
+     setNumber<&ConvertOptions::ratchet, 0, ConvertOptions::kLargestRatchet>, {0, ConvertOptions::kLargestRatchet}},
     {"-bootstrap", Value::Required, "N", false,
      "support of the groups from N bootstrap resamplings of the characters (with -tree)",
-     [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxResampledReplicates>(n, o.bootstrap); }},
+     setNumber<&ConvertOptions::bootstrap, 1, kMaxResampledReplicates>, {1, kMaxResampledReplicates}},
     {"-jackknife", Value::Required, "N", false,
      "support of the groups from N jackknife resamplings (each character left out with probability e^-1)",
-     [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxResampledReplicates>(n, o.jackknife); }},
+     setNumber<&ConvertOptions::jackknife, 1, kMaxResampledReplicates>, {1, kMaxResampledReplicates}},
     {"-resample-searches", Value::Required, "R", false,
      "random-addition searches per resampled matrix above 16 taxa (default 2)",
-     [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxResampleSearches>(n, o.resampleSearches); }},
+     setNumber<&ConvertOptions::resampleSearches, 1, kMaxResampleSearches>, {1, kMaxResampleSearches}},
     {"-threads", Value::Required, "N", false, "threads of the search and resampling (default: the cores usable)",
-     [](ConvertOptions& o, std::string_view n) { return readBounded<1, kMaxThreads>(n, o.threads); }},
+     setNumber<&ConvertOptions::threads, 1, kMaxThreads>, {1, kMaxThreads}},
     {"-svg", Value::None, "", false, "draw the strict consensus as <input>.svg (with -tree)",
      setFlag<&ConvertOptions::svg>},
 };
@@ -230,9 +223,12 @@ Status parseCommandLine(int argumentCount, const char* const* arguments, Convert
         const std::string_view argument = arguments[i];
         const auto matched = match(argument);
         if (!matched || !matched->first->apply(o, matched->second)) {
-            std::string message = "Unsupported option: " + std::string(argument);
-            if (matched) {
-                if (const auto range = rangeOf(matched->first->name)) message += "\n" + *range;
+            std::string message = "Unsupported option: ";
+            message.append(argument);
+            if (matched && matched->first->range.any()) {
+                const NumberRange& range = matched->first->range;
+                message.append(1, '\n').append(matched->first->name).append(" takes ");
+                message.append(std::to_string(range.least)).append(" to ").append(std::to_string(range.most));
             }
             return Status{exit_code::kUnsupportedOption, message};
         }

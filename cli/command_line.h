@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,12 @@ void printUsage(std::ostream& out);
 void printHelp(std::ostream& out);
 
 // One command-line option.
+// The values a number option takes, told when it is given one outside them.
+struct NumberRange {
+    std::uint64_t least = 0, most = 0;
+    bool any() const { return most != 0; }
+};
+
 struct CommandLineOption {
     enum class Value { None, Required, Optional };
     std::string_view name;       // "-nex"; "-outgroup" for "-outgroup=NAME"
@@ -36,6 +44,7 @@ struct CommandLineOption {
     std::string_view help;       // the --help line of an option the usage text does not list
     // Sets the option; false when the value is not one it takes.
     bool (*apply)(ConvertOptions& options, std::string_view value);
+    NumberRange range{};  // number options
 };
 
 // Every option, in the order --help lists them.

@@ -10,21 +10,12 @@
 #include "converter/statement_stage.h"
 #include "converter/tree_stage.h"
 #include "core/report.h"
-#include "output/disk_space.h"
 
 namespace kelvoran {
 namespace {
 
 // Among processes sharing a run's replicates, process 0 alone writes the files.
 bool writesFiles(const ConvertOptions& o) { return o.distributor == nullptr || o.distributor->rank() == 0; }
-
-// The search's files are known once it is done: they must fit beside the
-// statement files checked before.
-void ensureRoomForTrees(const std::string& basePath, const TreeFiles& trees) {
-    std::vector<PlannedFile> planned;
-    for (const PlannedTreeFile& file : treeFilesOf(basePath, trees)) planned.push_back(PlannedFile{file.path, file.text.size()});
-    ensureRoomFor(planned);
-}
 
 // The statements of source, from counting them to the written files.
 // characters: the source characters converted.
@@ -49,10 +40,11 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
     if (!stage.keepsEveryColumn()) files.checkRoom(stream.columnMap(), stage.writtenStates());
 
     std::optional<TreeFiles> treeFiles;
-    if (o.tree != TreeSearch::Off)
+    if (o.tree != TreeSearch::Off) {
         treeFiles = searchTreesOf(SearchedMatrix{stream, m.names, characters}, o, report, run.summary);
-    if (!writesFiles(o)) return;
-    if (treeFiles) ensureRoomForTrees(basePath, *treeFiles);
+        if (!writesFiles(o)) return;
+        files.checkRoom(stream.columnMap(), stage.writtenStates(), &*treeFiles);
+    }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
         report.err() << "Warning: CSV output is not written with -mus" << std::endl;
     }

@@ -12,11 +12,15 @@ FileOutputs::FileOutputs(Run& run, const Matrix& matrix, std::string basePath)
       formats_(filesToWrite(run.options)),
       rowNames_(rowNamesOf(matrix.names, run.options.outRow)) {}
 
-void FileOutputs::checkRoom(const ColumnMap& columns, std::uint64_t writtenStates) const {
+void FileOutputs::checkRoom(const ColumnMap& columns, std::uint64_t writtenStates, const TreeFiles* trees) const {
     const ConvertOptions& o = run_.options;
-    ensureRoomFor(outputFileSizes(
-                      formats_, basePath_, MatrixShape{columns, rowNames_, matrix_.nexusNames, o.outputType, writtenStates, o.strict}),
-                  freeBytesIn, o.pool);
+    std::vector<PlannedFile> planned = outputFileSizes(
+        formats_, basePath_, MatrixShape{columns, rowNames_, matrix_.nexusNames, o.outputType, writtenStates, o.strict});
+    if (trees != nullptr) {
+        const std::vector<PlannedFile> more = treeFileSizes(basePath_, *trees);
+        planned.insert(planned.end(), more.begin(), more.end());
+    }
+    ensureRoomFor(planned, freeBytesIn, o.pool);
 }
 
 void FileOutputs::reserve(std::int64_t columnCount) {

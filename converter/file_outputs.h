@@ -21,8 +21,9 @@ public:
     FileOutputs(Run& run, const Matrix& matrix, std::string basePath);
 
     bool empty() const { return formats_.empty(); }
-    // Ends the run before any of the files when they would not fit on the disk.
-    void checkRoom(const ColumnMap& columns, std::uint64_t writtenStates) const;
+    // Ends the run before any of the files when they would not fit on the
+    // disk, the tree search's among them once it has run.
+    void checkRoom(const ColumnMap& columns, std::uint64_t writtenStates, const TreeFiles* trees = nullptr) const;
     // Reserves the line buffers for rows of columnCount columns.
     void reserve(std::int64_t columnCount);
     void write(StatementStream& stream, std::uint64_t writtenStates);

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <ostream>
 
-#include "converter/triple_sums.h"
 #include "converter/worker_threads.h"
 #include "core/failure.h"
 #include "core/limits.h"
 #include "core/progress_line.h"
 #include "search/search.h"
+#include "search/triple_table.h"
 #include "statements/statement_stream.h"
 
 namespace kelvoran {
@@ -66,42 +66,38 @@ Units unitsOf(const StatementInput& input, std::size_t characters) {
 
 // What one worker reuses from replicate to replicate.
 struct Worker {
-    std::vector<WeightedStatement> statements;
     GroupTally tally;
-    TripleSums sums;
 };
 
-// The statements of one resampled matrix: each drawn character's statements
-// with its weight times the times it was drawn.
-void resampledStatements(const StatementStream& stream, const Units& units, const std::vector<std::uint32_t>& drawn,
-                         Worker& worker) {
-    worker.statements.clear();
+// The statements of one resampled matrix, summed per triple as they are
+// made: each drawn character's statements with its weight times the times it
+// was drawn.
+TripleTable resampledTable(const StatementStream& stream, const Units& units, const std::vector<std::uint32_t>& drawn,
+                           std::uint64_t statements) {
+    TripleTable table(stream.input().matrix.taxonCount(), statements);
     stream.forEachStatement([&](const StreamedStatement& s) {
         const auto unit = units.ofSource[static_cast<std::size_t>(s.sourceCharacter)];
         const std::uint32_t times = drawn[static_cast<std::size_t>(unit)];
-        if (times == 0) return;
-        const Statement& statement = s.statement;
-        if (worker.sums.held()) worker.sums.add(statement.pairA, statement.pairB, statement.third, times * s.weight);
-        else worker.statements.push_back(WeightedStatement{statement.pairA, statement.pairB, statement.third, times * s.weight});
+        if (times > 0 && s.weight > 0) table.add(s.statement.pairA, s.statement.pairB, s.statement.third, times * s.weight);
     });
-    if (worker.sums.held()) worker.sums.drain(worker.statements);
+    table.seal();
+    return table;
 }
 
 // The strict consensus of one replicate's best trees: exact for small
 // matrices, else the best trees of -resample-searches random-addition searches.
-Tree replicateConsensus(int taxonCount, std::vector<WeightedStatement>& statements, const ConvertOptions& options,
-                        std::uint64_t replicate) {
+Tree replicateConsensus(const TripleTable& table, const ConvertOptions& options, std::uint64_t replicate) {
     SearchSettings settings;
-    const bool exact = taxonCount <= kLargestExactReplicate;
+    const bool exact = table.taxonCount() <= kLargestExactReplicate;
     settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
     settings.replicates = options.resampleSearches;
     settings.maxTrees = exact ? 0 : options.maxTrees;
     settings.seed = mix(options.seed ^ mix(replicate));
+    settings.ratchet = 0;  // one good tree per replicate is what resampling needs
     settings.threads = 1;
     settings.cancel = options.cancel;
-    auto outcome = searchTrees(taxonCount, std::move(statements), settings);
-    statements = {};
-    if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
+    auto outcome = findBestTrees(table, settings);
+    if (const SearchError* error = std::get_if<SearchError>(&outcome)) throw *error;
     return std::get<SearchResult>(std::move(outcome)).consensus;
 }
 
@@ -171,11 +167,10 @@ GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& op
                                                                std::max<std::size_t>(share, 1)));
     std::vector<Worker> workers;
     workers.reserve(static_cast<std::size_t>(threads));
-    // A replicate lists at most every statement of the run (drawn more than
-    // once, a character's statements are listed once each time).
-    const std::int64_t statements = stream.columns().plan.columnCount;
-    for (int w = 0; w < threads; ++w)
-        workers.push_back(Worker{{}, GroupTally(taxonCount), TripleSums(taxonCount, statements)});
+    // A replicate adds at most every statement of the run (those of a
+    // character drawn k times once, with k times the weight).
+    const auto statements = static_cast<std::uint64_t>(stream.columns().plan.columnCount);
+    for (int w = 0; w < threads; ++w) workers.push_back(Worker{GroupTally(taxonCount)});
 
     ResamplingProgress progress(report);
     std::atomic<std::size_t> done{0};
@@ -184,9 +179,9 @@ GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& op
         [&](int w, std::size_t item) {
             const std::uint64_t replicate = item * static_cast<std::size_t>(processes) + static_cast<std::size_t>(rank);
             Worker& worker = workers[static_cast<std::size_t>(w)];
-            resampledStatements(stream, units, drawMultiplicities(units.count, bootstrap, options.seed, replicate),
-                                worker);
-            const Tree consensus = replicateConsensus(taxonCount, worker.statements, options, replicate);
+            const TripleTable table = resampledTable(
+                stream, units, drawMultiplicities(units.count, bootstrap, options.seed, replicate), statements);
+            const Tree consensus = replicateConsensus(table, options, replicate);
             throwIfCancelled(options.cancel);
             worker.tally.add(consensus);
             done.fetch_add(1, std::memory_order_relaxed);

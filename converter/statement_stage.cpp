@@ -48,6 +48,8 @@ StatementStage::StatementStage(Run& run, const StatementInput& input, StatementU
                                             o.writes(OutputFormat::Tnt) || o.tree != TreeSearch::Off);
     if (weightsWanted_) {
         characterWeights_ = computeFractionalWeights(m, input.binaryInput, columns_.outgroupStatementCount, weightsNotice_);
+        if (characterWeights_ && o.tree != TreeSearch::Off)
+            searchWeights_ = computeSearchWeights(m, input.binaryInput, columns_.outgroupStatementCount);
     }
 }
 
@@ -105,8 +107,10 @@ StatementStream StatementStage::finish() {
     }
     out << "Conversion successful. " << std::endl;
     reportWeights();
-    return StatementStream(input_, std::move(columns_), std::move(reduction), std::move(pooled),
+    StatementStream stream(input_, std::move(columns_), std::move(reduction), std::move(pooled),
                            std::move(characterWeights_));
+    if (searchWeights_) stream.weighStatementsExactly(std::move(*searchWeights_));
+    return stream;
 }
 
 }  // namespace kelvoran

@@ -52,6 +52,7 @@ private:
     std::int64_t statementCount_ = 0;
     StatementColumns columns_;
     std::optional<std::vector<float>> characterWeights_;
+    std::optional<std::vector<double>> searchWeights_;  // "-fw" with "-tree": the same in double
     bool weightsWanted_ = false;
     std::ostringstream weightsNotice_;
     std::uint64_t writtenStates_ = 0;  // only when files are written

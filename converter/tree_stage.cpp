@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <ostream>
 
 #include "core/failure.h"
@@ -60,6 +62,55 @@ private:
     std::vector<std::int32_t> rowOf_;
 };
 
+// The run's statements summed for the search.
+std::unique_ptr<TreeSearchFeed> sumStatements(const StatementStream& stream, int taxonCount) {
+    try {
+        auto feed = std::make_unique<TreeSearchFeed>(taxonCount, static_cast<std::uint64_t>(stream.columns().plan.columnCount));
+        feedStatements(stream, *feed);
+        feed->table().seal();
+        return feed;
+    } catch (const std::bad_alloc&) {
+        fail(exit_code::kRunError, "Error: not enough memory for tree search");
+    }
+}
+
+// "Best score", the trees found and the consensus's clusters.
+void printResult(const SearchResult& result, bool fractional, Report& report) {
+    std::ostream& out = report.out();
+    char fit[32];
+    std::snprintf(fit, sizeof fit, "%.4f", result.fit());
+    out << "Best score: " << scoreText(result.score, fractional) << " of " << scoreText(result.total, fractional)
+        << " (fit " << fit << ")" << std::endl;
+    if (result.exact) {
+        out << "Optimal trees: " << formatCount(result.optimalTreeCount) << std::endl;
+    } else {
+        out << "Best trees found: " << result.treesFound;
+        if (result.treeLimitReached)
+            out << " (the limit -maxtrees; more trees of this score exist)";
+        else
+            out << " (best score hit by " << result.replicatesAtBest << " of " << result.replicatesRun << " replicates)";
+        out << std::endl;
+    }
+    if (result.moveCapReached)
+        report.err() << "Warning: a rearrangement stopped at its cap of moves; the trees may not be the best" << std::endl;
+    out << "Strict consensus: " << informativeClusters(result.consensus) << " clusters" << std::endl;
+}
+
+// The picture's title: the number of trees, the score and the fit.
+std::string pictureTitle(const SearchResult& result, bool fractional) {
+    const std::string trees = result.exact ? formatCount(result.optimalTreeCount) : std::to_string(result.treesFound);
+    char fit[32];
+    std::snprintf(fit, sizeof fit, "%.4f", result.fit());
+    std::string title = "Strict consensus of " + trees;
+    title += trees == "1" ? " tree, score " : " trees, score ";
+    title += scoreText(result.score, fractional);
+    title += " of ";
+    title += scoreText(result.total, fractional);
+    title += ", fit ";
+    title += fit;
+    return title;
+}
+
 }  // namespace
 
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
@@ -82,14 +133,14 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
         out << "Searching trees (heuristic, " << options.replicates << " replicates)..." << std::endl;
     }
 
-    TreeSearchFeed feed;
-    feedStatements(stream, feed);
+    std::unique_ptr<TreeSearchFeed> feed = sumStatements(stream, taxonCount);
 
     SearchSettings settings;
     settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
     settings.replicates = options.replicates;
     settings.maxTrees = options.maxTrees;
     settings.seed = options.seed;
+    settings.ratchet = options.ratchet;
     settings.threads = threadsFor(options.threads);
     settings.cancel = options.cancel;
     ProgressLine progress(report);
@@ -98,34 +149,29 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
         std::snprintf(line, sizeof line, "Searching trees: %3.0f%% ", 100 * done);
         progress.show(line);
     };
-    auto outcome = startingThreads([&] { return searchTrees(taxonCount, feed.takeStatements(), settings); });
+    auto outcome = findBestTrees(feed->table(), settings);
+    feed.reset();
     progress.erase();
-    if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->exitCode, error->message);
+    if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->code, error->message);
     const SearchResult& result = std::get<SearchResult>(outcome);
     throwIfCancelled(options.cancel);
     if (result.cancelled) fail(exit_code::kCancelled, "Conversion cancelled");
 
     const bool fractional = options.fractionalWeights && stream.weighted();
-    char fit[32];
-    std::snprintf(fit, sizeof fit, "%.4f", result.fit());
-    const std::string score = scoreText(result.score, fractional) + " of " + scoreText(result.total, fractional);
-    out << "Best score: " << score << " (fit " << fit << ")" << std::endl;
-    const std::string trees = result.exact ? formatCount(result.optimalTreeCount) : std::to_string(result.treesFound);
-    out << (result.exact ? "Optimal trees: " : "Best trees found: ") << trees << std::endl;
-    out << "Strict consensus: " << informativeClusters(result.consensus) << " clusters" << std::endl;
+    printResult(result, fractional, report);
 
     TreeFiles files;
-    for (const Tree& tree : result.trees) files.trees.push_back(toNewick(tree, names));
+    for (const Tree& tree : result.trees) {
+        throwIfCancelled(options.cancel);
+        files.trees.push_back(toNewick(tree, names));
+    }
     files.consensus = toNewick(result.consensus, names);
-    addSupportAndPicture(matrix, options, report, result,
-                         "Strict consensus of " + trees + (trees == "1" ? " tree" : " trees") + ", score " + score +
-                             ", fit " + fit,
-                         files, summary);
 
     CharacterFitRows fitRows(result.consensus);
     feedStatements(stream, fitRows);
     files.fit = fitRows.takeRows();
     files.fractional = fractional;
+    addSupportAndPicture(matrix, options, report, result, pictureTitle(result, fractional), files, summary);
 
     summary.searched = true;
     summary.exactSearch = result.exact;

@@ -1,25 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "converter/statement_consumer.h"
 #include "core/report.h"
 #include "output/tree_files.h"
-#include "search/weighted_statement.h"
+#include "search/triple_table.h"
 
 namespace kelvoran {
 
-// The statements the tree search takes, with their weights.
+// The statements the tree search takes, summed per distinct triple as they
+// come: the statements themselves would take far more memory than the
+// matrix they are made from.
 class TreeSearchFeed : public StatementConsumer {
 public:
+    // statementCount: how many will come (chooses the table's layout).
+    TreeSearchFeed(int taxonCount, std::uint64_t statementCount) : table_(taxonCount, statementCount) {}
     void take(const StreamedStatement& s) override {
-        statements_.push_back(WeightedStatement{s.statement.pairA, s.statement.pairB, s.statement.third, s.weight});
+        table_.add(s.statement.pairA, s.statement.pairB, s.statement.third, s.weight);
     }
-    std::vector<WeightedStatement> takeStatements() { return std::move(statements_); }
+    TripleTable& table() { return table_; }
 
 private:
-    std::vector<WeightedStatement> statements_;
+    TripleTable table_;
 };
 
 // Fails before any work when an exact search is asked for more taxa than it holds.

@@ -211,9 +211,16 @@ struct ConvertOptions {
     // Folder of the output files ("-outdir=DIR"); unset: the input's folder.
     std::optional<std::string> outputDir;
     TreeSearch tree = TreeSearch::Off;  // "-tree", "-tree=exact", "-tree=heuristic"
-    int replicates = 20;                // "-replicates=N": heuristic search replicates
-    int maxTrees = 100;                 // "-maxtrees=N": best trees kept and written
-    std::uint64_t seed = 1;             // "-seed=N": the heuristic search's random numbers
+    // The tree search's numbers and the values they take.
+    static constexpr int kLargestReplicates = 1000000;
+    static constexpr int kLargestMaxTrees = 100000;
+    static constexpr int kLargestRatchet = 100000;
+    static constexpr int kDefaultReplicates = 20;
+    static constexpr int kDefaultMaxTrees = 100;
+    int replicates = kDefaultReplicates;  // "-replicates=N": heuristic search replicates
+    int maxTrees = kDefaultMaxTrees;      // "-maxtrees=N": best trees kept, written and in the consensus
+    std::uint64_t seed = 1;               // "-seed=N": the heuristic search's random numbers
+    int ratchet = -1;                     // "-ratchet=N": ratchet iterations per replicate; -1: by the taxa
     // Support of the groups (with a tree search): "-bootstrap=N" or
     // "-jackknife=N" resampled matrices of the source characters (0: none),
     // each searched "-resample-searches=R" times by random addition (exactly

@@ -72,6 +72,12 @@ std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
     return text;
 }
 
+std::vector<PlannedFile> treeFileSizes(const std::string& basePath, const TreeFiles& files) {
+    std::vector<PlannedFile> sizes;
+    for (const PlannedTreeFile& file : treeFilesOf(basePath, files)) sizes.push_back({file.path, file.text.size()});
+    return sizes;
+}
+
 std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeFiles& files, Report& report,
                                         const std::atomic<bool>* cancel) {
     std::vector<std::string> paths;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "output/disk_space.h"
 
 namespace kelvoran {
 
@@ -54,6 +55,9 @@ struct PlannedTreeFile {
     std::string text;
 };
 std::vector<PlannedTreeFile> treeFilesOf(const std::string& basePath, const TreeFiles& files);
+
+// The files' paths and sizes, for the disk-space check.
+std::vector<PlannedFile> treeFileSizes(const std::string& basePath, const TreeFiles& files);
 
 // Writes basePath + ".tre" (one tree per line), ".con.tre" and ".fit.csv"
 // (and the resampling's files and the picture when made), each replacing an earlier file only when complete; returns their paths.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,7 +148,7 @@ void outputKind(ConvertOptions& o, py::handle value, const char* keyword) {
 }
 
 // Whole numbers: None keeps the library's default.
-template <typename Number, Number ConvertOptions::*Field, int Least>
+template <typename Number, Number ConvertOptions::*Field, int Least, Number Most = std::numeric_limits<Number>::max()>
 void number(ConvertOptions& o, py::handle value, const char* keyword) {
     if (value.is_none()) return;
     const std::optional<py::int_> whole = wholeNumber(value);
@@ -159,6 +160,7 @@ void number(ConvertOptions& o, py::handle value, const char* keyword) {
     } catch (const py::cast_error&) {
         throw py::value_error(std::string(keyword) + " is too large");
     }
+    if (o.*Field > Most) throw py::value_error(std::string(keyword) + " must be at most " + std::to_string(Most));
 }
 
 void treeSearch(ConvertOptions& o, py::handle value, const char* keyword) {
@@ -211,8 +213,9 @@ const Keyword kKeywords[] = {
     {"chars", "None", characterList<&ConvertOptions::keptCharacters>},
     {"exclude", "None", characterList<&ConvertOptions::excludedCharacters>},
     {"tree", "None", treeSearch},
-    {"replicates", "None", number<int, &ConvertOptions::replicates, 1>},
-    {"max_trees", "None", number<int, &ConvertOptions::maxTrees, 1>},
+    {"replicates", "None", number<int, &ConvertOptions::replicates, 1, ConvertOptions::kLargestReplicates>},
+    {"max_trees", "None", number<int, &ConvertOptions::maxTrees, 1, ConvertOptions::kLargestMaxTrees>},
+    {"ratchet", "None", number<int, &ConvertOptions::ratchet, 0, ConvertOptions::kLargestRatchet>},
     {"seed", "None", number<std::uint64_t, &ConvertOptions::seed, 0>},
     {"bootstrap", "None", number<int, &ConvertOptions::bootstrap, 1>},
     {"jackknife", "None", number<int, &ConvertOptions::jackknife, 1>},

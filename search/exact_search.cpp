@@ -31,16 +31,21 @@ SubsetsBySize subsetsBySize(int taxonCount) {
     return levels;
 }
 
-StatementCube cubeOf(const StatementSet& set) {
+StatementCube cubeOf(const TripleTable& table) {
     StatementCube cube;
-    cube.taxonCount = set.taxonCount;
-    const auto n = static_cast<std::size_t>(set.taxonCount);
+    cube.taxonCount = table.taxonCount();
+    const auto n = static_cast<std::size_t>(table.taxonCount());
     cube.weight.assign(n * n * n, 0);
-    for (const auto& s : set.statements) {
-        const auto a = static_cast<std::size_t>(s.pairA), b = static_cast<std::size_t>(s.pairB), k = static_cast<std::size_t>(s.third);
-        cube.weight[(a * n + b) * n + k] += s.weight;
-        cube.weight[(b * n + a) * n + k] += s.weight;
-    }
+    auto put = [&](int x, int y, int third, double weight) {
+        const auto a = static_cast<std::size_t>(x), b = static_cast<std::size_t>(y), k = static_cast<std::size_t>(third);
+        cube.weight[(a * n + b) * n + k] = weight;
+        cube.weight[(b * n + a) * n + k] = weight;
+    };
+    table.forEach([&](int a, int b, int c, const TripleWeights& w) {
+        put(b, c, a, w.outA);
+        put(a, c, b, w.outB);
+        put(a, b, c, w.outC);
+    });
     return cube;
 }
 
@@ -59,11 +64,11 @@ Tree treeOfClusters(int taxonCount, const std::vector<std::uint32_t>& clusters) 
 
 class ExactSearch {
 public:
-    ExactSearch(const StatementSet& statements, const SearchSettings& settings, SearchControl& control)
+    ExactSearch(const TripleTable& statements, const SearchSettings& settings, SearchControl& control)
         : statements_(statements),
           settings_(settings),
           control_(control),
-          n_(statements.taxonCount),
+          n_(statements.taxonCount()),
           full_((std::uint32_t{1} << n_) - 1),
           tolerance_(statements.tolerance()),
           cube_(cubeOf(statements)),
@@ -78,9 +83,9 @@ public:
     SearchResult run() {
         SearchResult result;
         result.exact = true;
-        result.total = statements_.total;
+        result.total = statements_.total();
         result.consensus = Tree::star(n_);
-        if (statements_.statements.empty()) {
+        if (!statements_.hasWeight()) {
             // Nothing to hold: every tree is optimal and no cluster is in all.
             result.optimalTreeCount = rootedBinaryTreeCount(n_);
         } else {
@@ -88,7 +93,7 @@ public:
                 result.cancelled = true;
                 return result;
             }
-            result.score = statements_.total - lost_[full_];
+            result.score = statements_.total() - lost_[full_];
             result.optimalTreeCount = count_[full_];
             result.consensus = consensusOfOptimalTrees();
             above_ = {};
@@ -229,7 +234,7 @@ private:
         return true;
     }
 
-    const StatementSet& statements_;
+    const TripleTable& statements_;
     const SearchSettings& settings_;
     SearchControl& control_;
     const int n_;
@@ -247,7 +252,7 @@ private:
 
 }  // namespace
 
-SearchResult exactSearch(const StatementSet& statements, const SearchSettings& settings, SearchControl& control) {
+SearchResult exactSearch(const TripleTable& statements, const SearchSettings& settings, SearchControl& control) {
     return ExactSearch(statements, settings, control).run();
 }
 

@@ -2,7 +2,7 @@
 
 #include "search/search.h"
 #include "search/search_control.h"
-#include "search/statement_set.h"
+#include "search/triple_table.h"
 
 namespace kelvoran {
 
@@ -26,6 +26,6 @@ namespace kelvoran {
 // first, a set's optimal splits ordered by the taxon mask (bit t for taxon t)
 // of the side without the set's highest taxon, ascending; within one split
 // every tree of that side (in the same order) with every tree of the other.
-SearchResult exactSearch(const StatementSet& statements, const SearchSettings& settings, SearchControl& control);
+SearchResult exactSearch(const TripleTable& table, const SearchSettings& settings, SearchControl& control);
 
 }  // namespace kelvoran

@@ -1,9 +1,11 @@
 #include "search/search.h"
 
+#include <cmath>
+#include <new>
+
 #include "search/exact_search.h"
 #include "search/heuristic_search.h"
 #include "search/search_control.h"
-#include "search/statement_set.h"
 
 namespace kelvoran {
 
@@ -17,39 +19,62 @@ SearchResult onlyTree(int taxonCount, bool exact) {
     result.consensus = Tree::star(taxonCount);
     result.trees.push_back(result.consensus);
     result.treesFound = 1;
+    result.replicatesRun = result.replicatesAtBest = exact ? 0 : 1;
     return result;
+}
+
+SearchError outOfMemory() { return SearchError{exit_code::kRunError, "Error: not enough memory for tree search"}; }
+
+bool malformed(int taxonCount, const WeightedStatement& s) {
+    auto inRange = [&](std::int32_t t) { return t >= 0 && t < taxonCount; };
+    return !inRange(s.pairA) || !inRange(s.pairB) || !inRange(s.third) || s.pairA == s.pairB || s.pairA == s.third ||
+           s.pairB == s.third;
 }
 
 }  // namespace
 
-std::variant<SearchResult, SearchError> searchTrees(int taxonCount, std::vector<WeightedStatement> statements,
-                                                   const SearchSettings& settings) {
+std::variant<SearchResult, SearchError> findBestTrees(const TripleTable& table, const SearchSettings& settings) {
+    const int taxonCount = table.taxonCount();
     if (settings.method == SearchMethod::Exact && taxonCount > kLargestExact)
-        return SearchError{"Error: exact tree search holds at most 24 taxa", kSearchErrorExitCode};
-    auto merged = mergeStatements(taxonCount, std::move(statements));
-    if (auto* message = std::get_if<std::string>(&merged)) return SearchError{*message, kSearchErrorExitCode};
-    const auto& set = std::get<StatementSet>(merged);
-
+        return SearchError{exit_code::kRunError, "Error: exact tree search holds at most 24 taxa"};
     const bool exact = settings.method == SearchMethod::Exact ||
                        (settings.method == SearchMethod::Automatic && taxonCount <= kLargestAutomaticExact);
-    if (taxonCount < 3) {
-        SearchResult result = onlyTree(taxonCount, exact);
-        if (settings.maxTrees <= 0) result.trees.clear();
+    try {
+        if (taxonCount < 3) {
+            SearchResult result = onlyTree(taxonCount, exact);
+            if (settings.maxTrees <= 0) result.trees.clear();
+            return result;
+        }
+        SearchControl control(settings);
+        SearchResult result = exact ? exactSearch(table, settings, control) : heuristicSearch(table, settings, control);
+        if (settings.progress && !result.cancelled) settings.progress(1.0);
         return result;
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    } catch (const std::length_error&) {
+        return outOfMemory();
     }
-    SearchControl control(settings);
-    SearchResult result = exact ? exactSearch(set, settings, control) : heuristicSearch(set, settings, control);
-    if (settings.progress && !result.cancelled) settings.progress(1.0);
-    return result;
 }
 
-bool treeHolds(const Tree& tree, int i, int j, int k) { return tree.holds(i, j, k); }
-
-double scoreTree(const Tree& tree, const std::vector<WeightedStatement>& statements) {
-    double held = 0;
-    for (const auto& s : statements)
-        if (tree.holds(s.pairA, s.pairB, s.third)) held += s.weight;
-    return held;
+std::variant<SearchResult, SearchError> findBestTrees(int taxonCount, const std::vector<WeightedStatement>& statements,
+                                                      const SearchSettings& settings) {
+    if (taxonCount < 0) return SearchError{exit_code::kRunError, "Error: the number of taxa cannot be negative"};
+    if (settings.method == SearchMethod::Exact && taxonCount > kLargestExact)
+        return SearchError{exit_code::kRunError, "Error: exact tree search holds at most 24 taxa"};
+    for (const auto& s : statements) {
+        if (malformed(taxonCount, s))
+            return SearchError{exit_code::kRunError, "Error: a statement names a taxon outside the matrix or one taxon twice"};
+        if (!(s.weight >= 0) || !std::isfinite(s.weight))
+            return SearchError{exit_code::kRunError, "Error: a statement weight is negative or not a number"};
+    }
+    try {
+        TripleTable table(taxonCount);
+        for (const auto& s : statements) table.add(s.pairA, s.pairB, s.third, s.weight);
+        table.seal();
+        return findBestTrees(table, settings);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
 }
 
 }  // namespace kelvoran

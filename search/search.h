@@ -15,8 +15,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/failure.h"
+#include "search/search_limits.h"
 #include "search/tree.h"
 #include "search/tree_count.h"
+#include "search/triple_table.h"
 #include "search/weighted_statement.h"
 
 namespace kelvoran {
@@ -24,18 +27,18 @@ namespace kelvoran {
 enum class SearchMethod {
     Automatic,  // exact up to kLargestAutomaticExact taxa, heuristic above
     Exact,      // every optimal tree counted, up to kLargestExact taxa
-    Heuristic,  // random addition and subtree pruning and regrafting, any size
+    Heuristic,  // random addition, rearrangement, the ratchet; any size
 };
 
-inline constexpr int kLargestAutomaticExact = 20;
-inline constexpr int kLargestExact = 24;
-
+// What one search is asked to do. The search keeps no state between calls,
+// so several may run at once (on resampled tables, say).
 struct SearchSettings {
     SearchMethod method = SearchMethod::Automatic;
-    int replicates = 20;   // heuristic: random addition orders
-    int maxTrees = 100;    // trees returned at most
-    std::uint64_t seed = 1;  // heuristic: the same seed gives the same trees
-    int threads = 0;       // 0: as many as the machine has (the result does not depend on it)
+    int replicates = kDefaultReplicates;  // heuristic: random addition orders
+    int maxTrees = kDefaultMaxTrees;      // best trees kept, returned and in the consensus, at most
+    std::uint64_t seed = kDefaultSeed;    // heuristic: the same seed gives the same trees
+    int threads = 0;   // 0: as many as the machine has (the result does not depend on it)
+    int ratchet = -1;  // heuristic: ratchet iterations per replicate; -1: by the number of taxa
     // Checked in the long loops; once true the search stops and reports cancelled.
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then (at most about ten times a second) from the calling
@@ -50,10 +53,18 @@ struct SearchResult {
     // Exact: number of optimal rooted binary trees (every tree when there are
     // no statements; 1 for fewer than three taxa). Heuristic: 0.
     TreeCount optimalTreeCount = 0;
-    // Heuristic: distinct best trees kept. Exact: trees listed (min(count, maxTrees)).
+    // Distinct best trees found and kept (at most maxTrees). Exact: trees listed (min(count, maxTrees)).
     std::size_t treesFound = 0;
-    // Binary trees, at most maxTrees. Exact: in the order of searchTrees'
-    // listing rule (see exact_search.h). Heuristic: in the order found.
+    // Heuristic: whether more best trees were met than maxTrees keeps.
+    bool treeLimitReached = false;
+    // Heuristic: replicates run, and how many of them reached the best score.
+    int replicatesRun = 0;
+    int replicatesAtBest = 0;
+    // Heuristic: a descent stopped at its cap of moves (a fault in the move
+    // bookkeeping, as no real descent comes near it); the trees are still sound.
+    bool moveCapReached = false;
+    // Binary trees, at most maxTrees. Exact: in the order of the listing rule
+    // (see exact_search.h). Heuristic: in the order found.
     std::vector<Tree> trees;
     // Strict consensus: the clusters of every optimal tree (exact) or of every
     // tree kept (heuristic).
@@ -63,23 +74,18 @@ struct SearchResult {
     double fit() const { return total > 0 ? score / total : 1.0; }
 };
 
-struct SearchError {
-    std::string message;
-    int exitCode;
-};
+// How a search fails: the run's failure value (exit code and message).
+using SearchError = Failure;
 
-inline constexpr int kSearchErrorExitCode = -10;
+// Searches the trees for the statements summed in the table (sealed).
+// Fails before any work when the exact search is asked for more than
+// kLargestExact taxa, and with "Error: not enough memory for tree search"
+// when memory runs out (in any of its threads).
+std::variant<SearchResult, SearchError> findBestTrees(const TripleTable& table, const SearchSettings& settings);
 
-// Searches the trees of taxonCount taxa for the statements (merged inside:
-// the same pair and third summed). Fails before any work when the exact
-// search is asked for more than kLargestExact taxa, or a statement is malformed.
-std::variant<SearchResult, SearchError> searchTrees(int taxonCount, std::vector<WeightedStatement> statements,
-                                                   const SearchSettings& settings);
-
-// Whether the tree holds (i,j|k); i, j, k distinct taxa of the tree.
-bool treeHolds(const Tree& tree, int i, int j, int k);
-
-// Weight of the statements the tree holds.
-double scoreTree(const Tree& tree, const std::vector<WeightedStatement>& statements);
+// The same for a list of statements (summed into a table first); also fails
+// when a statement is malformed.
+std::variant<SearchResult, SearchError> findBestTrees(int taxonCount, const std::vector<WeightedStatement>& statements,
+                                                      const SearchSettings& settings);
 
 }  // namespace kelvoran

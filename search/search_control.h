@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -43,23 +45,40 @@ private:
 // Runs body(worker, index) for every index in [0, count), spread over
 // `threads` threads of which the calling one is worker 0, handing indices out
 // one at a time. body returns false to stop every worker early; onCaller runs
-// on the calling thread after each of its items.
+// on the calling thread after each of its items. An exception in any worker
+// (memory running out, say) stops them all and is thrown again on the calling
+// thread once they are done: one escaping a thread would end the process.
 template <class Body, class OnCaller>
 void forEachIndex(std::size_t count, int threads, Body&& body, OnCaller&& onCaller) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
     auto run = [&](int worker) {
-        while (!stop.load(std::memory_order_relaxed)) {
-            const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-            if (index >= count) break;
-            if (!body(worker, index)) stop.store(true, std::memory_order_relaxed);
-            if (worker == 0) onCaller();
+        try {
+            while (!stop.load(std::memory_order_relaxed)) {
+                const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+                if (index >= count) break;
+                if (!body(worker, index)) stop.store(true, std::memory_order_relaxed);
+                if (worker == 0) onCaller();
+            }
+        } catch (...) {
+            stop.store(true, std::memory_order_relaxed);
+            const std::lock_guard lock(thrownLock);
+            if (!thrown) thrown = std::current_exception();
         }
     };
-    std::vector<std::jthread> helpers;
-    for (int worker = 1; worker < threads && static_cast<std::size_t>(worker) < count; ++worker)
-        helpers.emplace_back(run, worker);
-    run(0);
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (int worker = 1; worker < threads && static_cast<std::size_t>(worker) < count; ++worker)
+                helpers.emplace_back(run, worker);
+        } catch (const std::exception&) {
+            // No room for another thread: those running share the work.
+        }
+        run(0);
+    }
+    if (thrown) std::rethrow_exception(thrown);
 }
 
 }  // namespace kelvoran

@@ -7,7 +7,7 @@ namespace kelvoran {
 
 namespace {
 
-constexpr std::size_t kStride = 24;
+constexpr auto kStride = static_cast<std::size_t>(kLargestExact);
 
 }  // namespace
 

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "search/search_limits.h"
+
 namespace kelvoran {
 
-// Weights of the statements among at most 24 taxa as a cube: at
+// Weights of the statements among at most kLargestExact taxa as a cube: at
 // [(x * n + y) * n + z] the weight of (x,y|z), the same as of (y,x|z).
 struct StatementCube {
     int taxonCount = 0;
@@ -59,7 +61,8 @@ private:
     const std::vector<double>& lost_;
     int size_ = 0, lowSize_ = 0, highSize_ = 0;
     std::array<int, 32> members_{};
-    std::array<double, 24 * 24> pairWeight_{};  // V for members a, b at [a * 24 + b]
+    // V for members a, b at [a * kLargestExact + b]
+    std::array<double, kLargestExact * kLargestExact> pairWeight_{};
     std::vector<std::uint32_t> lowMask_, highMask_;  // member subsets of each half as taxon masks
     std::vector<double> lowQ_, highQ_;
     std::vector<double> highToLow_;  // d_x(H) at [H * lowSize + x]

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <map>
 #include <utility>
 
 namespace kelvoran {
@@ -153,15 +152,5 @@ std::optional<Tree> Tree::fromClusters(int taxonCount, std::vector<std::vector<s
 }
 
 Tree Tree::star(int taxonCount) { return *fromClusters(taxonCount, {}); }
-
-Tree strictConsensus(int taxonCount, const std::vector<Tree>& trees) {
-    std::map<std::vector<std::int32_t>, std::size_t> seen;
-    for (const auto& tree : trees)
-        for (auto& cluster : tree.clusters()) ++seen[std::move(cluster)];
-    std::vector<std::vector<std::int32_t>> common;
-    for (auto& [cluster, count] : seen)
-        if (count == trees.size()) common.push_back(cluster);
-    return *Tree::fromClusters(taxonCount, std::move(common));
-}
 
 }  // namespace kelvoran

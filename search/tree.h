@@ -60,8 +60,4 @@ private:
     std::vector<std::vector<std::int32_t>> minDepth_;  // minDepth_[level][i]: least depth in tour[i .. i+2^level)
 };
 
-// How many of a set of trees hold each cluster is what a consensus needs;
-// this one keeps the clusters present in every tree (a star without trees).
-Tree strictConsensus(int taxonCount, const std::vector<Tree>& trees);
-
 }  // namespace kelvoran

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "search/statement_set.h"
+#include "search/triple_table.h"
 
 namespace kelvoran {
 
@@ -16,11 +16,11 @@ struct TripleEntry {
     double withY = 0;           // weight of (t,y|x)
 };
 
-// Statements grouped by triple of taxa and listed under each of the three,
-// so that a search can visit exactly the statements that involve a taxon.
+// The triples with weight listed under each of their three taxa, so that a
+// search can visit exactly the statements that involve a taxon.
 class TripleIndex {
 public:
-    explicit TripleIndex(const StatementSet& statements);
+    explicit TripleIndex(const TripleTable& table);
 
     int taxonCount() const { return taxonCount_; }
     std::span<const TripleEntry> of(int taxon) const {

@@ -1,5 +1,8 @@
 #include "search/working_tree.h"
 
+#include <bit>
+#include <utility>
+
 namespace kelvoran {
 
 WorkingTree::WorkingTree(int taxonCount)
@@ -10,7 +13,7 @@ WorkingTree::WorkingTree(int taxonCount)
       leafPosition_(static_cast<std::size_t>(taxonCount), 0),
       rangeBegin_(parent_.size(), 0),
       rangeEnd_(parent_.size(), 0),
-      toward_(static_cast<std::size_t>(taxonCount) * static_cast<std::size_t>(taxonCount), -1) {}
+      depth_(parent_.size(), 0) {}
 
 void WorkingTree::reset(int first, int second) {
     std::fill(parent_.begin(), parent_.end(), -1);
@@ -55,11 +58,29 @@ WorkingTree::Detached WorkingTree::detach(int subtree) {
     return {joint, sibling, first};
 }
 
+void WorkingTree::assign(const std::vector<std::int32_t>& parents) {
+    std::fill(children_.begin(), children_.end(), std::array<std::int32_t, 2>{-1, -1});
+    nextInternal_ = 2 * taxonCount_ - 1;
+    for (std::size_t v = 0; v < parents.size(); ++v) {
+        parent_[v] = parents[v];
+        if (parents[v] == -1) {
+            root_ = static_cast<std::int32_t>(v);
+            continue;
+        }
+        auto& slots = children_[static_cast<std::size_t>(parents[v])];
+        slots[slots[0] == -1 ? 0 : 1] = static_cast<std::int32_t>(v);
+    }
+    reindex();
+}
+
 void WorkingTree::reindex() {
     leafOrder_.clear();
+    between_.clear();
+    ancestorTableBuilt_ = false;
     // Depth first, children in slot order; a node's range closes when it is
-    // left.
+    // left, and the neighbours across its two children meet at it.
     std::vector<std::pair<std::int32_t, int>> stack{{root_, 0}};
+    depth_[static_cast<std::size_t>(root_)] = 0;
     while (!stack.empty()) {
         auto& [node, visited] = stack.back();
         const auto v = static_cast<std::size_t>(node);
@@ -72,24 +93,46 @@ void WorkingTree::reindex() {
             continue;
         }
         if (visited == 0) rangeBegin_[v] = static_cast<std::int32_t>(leafOrder_.size());
+        if (visited == 1) between_.push_back(node);
         if (visited == 2) {
             rangeEnd_[v] = static_cast<std::int32_t>(leafOrder_.size());
             stack.pop_back();
             continue;
         }
         const int child = children_[v][static_cast<std::size_t>(visited++)];
+        depth_[static_cast<std::size_t>(child)] = depth_[v] + 1;
         stack.emplace_back(child, 0);
     }
-    const auto n = static_cast<std::size_t>(taxonCount_);
-    for (std::int32_t v = taxonCount_; v < nextInternal_; ++v) {
-        const auto& [left, right] = children_[static_cast<std::size_t>(v)];
-        if (left == -1 || (parent(v) == -1 && v != root_)) continue;  // not in the tree
-        for (auto x : taxaBelow(left))
-            for (auto y : taxaBelow(right)) {
-                toward_[static_cast<std::size_t>(x) * n + static_cast<std::size_t>(y)] = left;
-                toward_[static_cast<std::size_t>(y) * n + static_cast<std::size_t>(x)] = right;
-            }
+}
+
+void WorkingTree::buildAncestorTable() const {
+    auto shallower = [&](std::int32_t a, std::int32_t b) {
+        return depth_[static_cast<std::size_t>(a)] <= depth_[static_cast<std::size_t>(b)] ? a : b;
+    };
+    shallowest_.resize(1);
+    shallowest_[0] = between_;
+    std::size_t level = 0;
+    for (std::size_t span = 2; span <= between_.size(); span *= 2, ++level) {
+        if (shallowest_.size() <= level + 1) shallowest_.emplace_back();
+        const auto& below = shallowest_[level];
+        auto& next = shallowest_[level + 1];
+        next.resize(between_.size() - span + 1);
+        for (std::size_t i = 0; i < next.size(); ++i) next[i] = shallower(below[i], below[i + span / 2]);
     }
+    shallowest_.resize(level + 1);
+    ancestorTableBuilt_ = true;
+}
+
+int WorkingTree::lowestCommonAncestor(int x, int y) const {
+    if (!ancestorTableBuilt_) buildAncestorTable();
+    auto l = static_cast<std::size_t>(leafPosition_[static_cast<std::size_t>(x)]);
+    auto r = static_cast<std::size_t>(leafPosition_[static_cast<std::size_t>(y)]);
+    if (l > r) std::swap(l, r);
+    // The neighbour pairs l .. r-1.
+    const auto level = static_cast<std::size_t>(std::bit_width(r - l) - 1);
+    const auto& row = shallowest_[level];
+    const std::int32_t a = row[l], b = row[r - (std::size_t{1} << level)];
+    return depth_[static_cast<std::size_t>(a)] <= depth_[static_cast<std::size_t>(b)] ? a : b;
 }
 
 }  // namespace kelvoran

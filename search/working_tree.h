@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kelvoran {
@@ -11,9 +12,12 @@ namespace kelvoran {
 // 0..taxonCount-1 are taxa, internal nodes are numbered from taxonCount up
 // as they are added. Not every taxon need be in the tree yet.
 //
-// reindex() (O(n^2)) prepares the queries after changes: the taxa below each
-// node as a range of one leaf order, and for every two taxa x, y in the tree
-// the child of their lowest common ancestor on x's side.
+// reindex() (O(n)) prepares the queries after changes: the taxa below each
+// node as a range of one leaf order, and for each two neighbours in that
+// order their lowest common ancestor. The lowest common ancestor of any two
+// taxa is the shallowest of those between them, found with a table of
+// minima built on the first such query after a change (O(n log n)), so a
+// search that asks none (no statements) pays nothing for it.
 class WorkingTree {
 public:
     explicit WorkingTree(int taxonCount);
@@ -36,6 +40,10 @@ public:
 
     void reindex();
 
+    // Replaces the tree with a whole one: parents[node] for nodes
+    // 0..2*taxonCount-2, -1 for the root; reindexed.
+    void assign(const std::vector<std::int32_t>& parents);
+
     int taxonCount() const { return taxonCount_; }
     int nodeCount() const { return nextInternal_; }  // ids in use (internal ones of detached parts included)
     int root() const { return root_; }
@@ -54,7 +62,15 @@ public:
     }
     // The child of lca(x, y) whose clade holds x (x, y distinct taxa in the tree).
     int towardFirst(int x, int y) const {
-        return toward_[static_cast<std::size_t>(x) * static_cast<std::size_t>(taxonCount_) + static_cast<std::size_t>(y)];
+        const int ancestor = lowestCommonAncestor(x, y);
+        const int left = children_[static_cast<std::size_t>(ancestor)][0];
+        return isBelow(x, left) ? left : children_[static_cast<std::size_t>(ancestor)][1];
+    }
+    int lowestCommonAncestor(int x, int y) const;
+    // Both children of lca(x, y): first the one whose clade holds x.
+    std::pair<int, int> towardBoth(int x, int y) const {
+        const auto& slots = children_[static_cast<std::size_t>(lowestCommonAncestor(x, y))];
+        return isBelow(x, slots[0]) ? std::pair<int, int>{slots[0], slots[1]} : std::pair<int, int>{slots[1], slots[0]};
     }
 
     // parents[node], -1 for the root: the input Tree::fromParents takes once
@@ -67,8 +83,14 @@ private:
     int nextInternal_;
     std::vector<std::int32_t> parent_;
     std::vector<std::array<std::int32_t, 2>> children_;
-    std::vector<std::int32_t> leafOrder_, leafPosition_, rangeBegin_, rangeEnd_;
-    std::vector<std::int32_t> toward_;
+    void buildAncestorTable() const;
+
+    std::vector<std::int32_t> leafOrder_, leafPosition_, rangeBegin_, rangeEnd_, depth_;
+    // between_[k]: lca of the taxa at leaf positions k and k + 1.
+    std::vector<std::int32_t> between_;
+    // shallowest_[level][k]: of between_[k .. k + 2^level), the shallowest node.
+    mutable std::vector<std::vector<std::int32_t>> shallowest_;
+    mutable bool ancestorTableBuilt_ = false;
 };
 
 }  // namespace kelvoran

@@ -16,4 +16,10 @@ std::optional<std::vector<float>> computeFractionalWeights(const Matrix& matrix,
                                                            const std::vector<std::int64_t>& outgroupStatementCount,
                                                            std::ostream& out);
 
+// The same weights in double precision, for the tree search: scores of
+// trees holding the same fractions in different orders then agree far
+// within its tolerance. Empty when the files' weights are.
+std::optional<std::vector<double>> computeSearchWeights(const Matrix& matrix, bool binaryInput,
+                                                        const std::vector<std::int64_t>& outgroupStatementCount);
+
 }  // namespace kelvoran

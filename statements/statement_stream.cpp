@@ -45,7 +45,9 @@ std::int32_t StatementStream::sourceCharacterOf(const CharacterLayout& layout) c
 
 double StatementStream::statementWeight(const CharacterLayout& layout) const {
     // The weights are per column of the matrix converted.
-    return characterWeights_ ? (*characterWeights_)[static_cast<std::size_t>(layout.character)] : 1.0;
+    const auto column = static_cast<std::size_t>(layout.character);
+    if (exactWeights_) return (*exactWeights_)[column];
+    return characterWeights_ ? (*characterWeights_)[column] : 1.0;
 }
 
 ColumnMap mapColumns(const StatementInput& input, const std::vector<std::int64_t>& lastStatementColumn,

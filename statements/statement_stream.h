@@ -57,6 +57,11 @@ public:
     std::int64_t columnCount() const { return columnMap_.columnCount; }
     bool weighted() const { return characterWeights_.has_value(); }
 
+    // The same weights in double precision (the tree search's, so that equal
+    // fractions sum equal), given to the statements forEachStatement visits
+    // instead of the files' single-precision ones.
+    void weighStatementsExactly(std::vector<double> weights) { exactWeights_ = std::move(weights); }
+
     // Calls visit(StreamedStatement) for every written column, in column order.
     template <typename Visit>
     void forEach(Visit&& visit) const {
@@ -105,6 +110,7 @@ private:
     UniqueReduction reduction_;
     std::optional<PooledColumns> pooled_;
     std::optional<std::vector<float>> characterWeights_;
+    std::optional<std::vector<double>> exactWeights_;
     WrittenColumns written_;
     ColumnMap columnMap_;
 };

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "converter/resampling.h"
-#include "converter/triple_sums.h"
 #include "core/kelvoran.h"
 #include "search/support_table.h"
 #include "support/all_trees.h"
@@ -133,37 +132,6 @@ TEST(Resampling, EachReplicateCountsTheConsensusOfItsExactOptimum) {
         }
     }
     EXPECT_GT(groupsSeen, 24u);
-}
-
-TEST(Resampling, TripleSumsListEachTripleOnceInOrder) {
-    TripleSums sums(5, 10);
-    ASSERT_TRUE(sums.held());
-    sums.add(3, 4, 0, 1.0);
-    sums.add(1, 0, 4, 2.0);  // the pair in either order
-    sums.add(0, 1, 4, 0.5);
-    sums.add(0, 1, 2, 0.0);  // no weight: no statement
-    sums.add(2, 3, 1, 1.0);
-    sums.add(0, 4, 3, 3.0);
-    std::vector<WeightedStatement> statements;
-    sums.drain(statements);
-    const std::vector<std::array<double, 4>> expected = {{0, 1, 4, 2.5}, {0, 4, 3, 3}, {2, 3, 1, 1}, {3, 4, 0, 1}};
-    ASSERT_EQ(statements.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(statements[i].pairA, expected[i][0]) << i;
-        EXPECT_EQ(statements[i].pairB, expected[i][1]) << i;
-        EXPECT_EQ(statements[i].third, expected[i][2]) << i;
-        EXPECT_EQ(statements[i].weight, expected[i][3]) << i;
-    }
-    // Drained: the next replicate starts from nothing.
-    statements.clear();
-    sums.add(2, 4, 3, 1.0);
-    sums.drain(statements);
-    ASSERT_EQ(statements.size(), 1u);
-    EXPECT_EQ(statements[0].weight, 1.0);
-    // A table larger than both the limit and the list of statements it
-    // replaces is not made: the statements are listed one by one instead.
-    EXPECT_FALSE(TripleSums(220, 1000).held());
-    EXPECT_TRUE(TripleSums(220, 2'000'000).held());  // 42 MB against 48
 }
 
 TEST(Resampling, DrawsDependOnSeedAndReplicateAlone) {

@@ -39,26 +39,11 @@ const std::vector<KindCase>& kinds() {
     return list;
 }
 
-// Taxa of a cluster list as masks.
-std::vector<std::uint32_t> masksOf(const std::vector<std::vector<int>>& clusters) {
-    std::vector<std::uint32_t> masks;
-    for (const auto& cluster : clusters) {
-        std::uint32_t mask = 0;
-        for (int t : cluster) mask |= 1u << t;
-        masks.push_back(mask);
-    }
-    std::sort(masks.begin(), masks.end());
-    return masks;
-}
-
 // The clusters of a written tree, the whole set and single taxa left out.
 std::vector<std::uint32_t> clustersOfNewick(const std::string& text, const std::vector<std::string>& names) {
-    const auto tree = test_support::readNewick(text);
-    EXPECT_TRUE(tree.has_value()) << text;
-    if (!tree) return {};
-    const auto clusters = test_support::clustersOf(*tree, names);
-    EXPECT_TRUE(clusters.has_value()) << text;
-    return clusters ? masksOf(*clusters) : std::vector<std::uint32_t>{};
+    const auto masks = test_support::clusterMasksOfNewick(text, names);
+    EXPECT_TRUE(masks.has_value()) << text;
+    return masks.value_or(std::vector<std::uint32_t>{});
 }
 
 struct Enumerated {
@@ -151,18 +136,24 @@ TEST(TreeSearchConversion, ExactSearchEqualsTheEnumerationOfEveryTree) {
             statements.push_back({table.pairFirst[s], table.pairSecond[s], table.third[s], table.weight[s]});
             total += table.weight[s];
         }
-        EXPECT_NEAR(summary.total, total, 1e-9 * std::max(1.0, total));
+        // The listing gives -fw weights in single precision, the search
+        // works in double: ties under -fw are checked against exact
+        // fractions in fractional_ties_test.cpp.
+        const bool fractional = options.fractionalWeights;
+        const double near = (fractional ? 1e-6 : 1e-9) * std::max(1.0, total);
+        EXPECT_NEAR(summary.total, total, near);
 
         const Enumerated expected = enumerate(taxa, statements, total);
-        EXPECT_NEAR(summary.score, expected.best, 1e-9 * std::max(1.0, total));
-        EXPECT_EQ(summary.optimalTreeCount, formatCount(expected.count));
-        EXPECT_EQ(clustersOfNewick(summary.consensus, names), expected.consensus);
+        EXPECT_NEAR(summary.score, expected.best, near);
+        if (!fractional) {
+            EXPECT_EQ(summary.optimalTreeCount, formatCount(expected.count));
+            EXPECT_EQ(clustersOfNewick(summary.consensus, names), expected.consensus);
+        }
         ASSERT_FALSE(summary.trees.empty());
         for (const std::string& tree : summary.trees) {
             ClusterMasks inner = clustersOfNewick(tree, names);
             inner.push_back((1u << taxa) - 1);
-            EXPECT_NEAR(test_support::scoreOfClusters(inner, statements), expected.best, 1e-9 * std::max(1.0, total))
-                << tree;
+            EXPECT_NEAR(test_support::scoreOfClusters(inner, statements), expected.best, near) << tree;
         }
         ++searched;
     }

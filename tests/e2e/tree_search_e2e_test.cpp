@@ -2,6 +2,7 @@
 // how the option meets the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ TEST(TreeSearchEndToEnd, FilesFollowTheOtherOutputs) {
     const RunResult run = runKelvoran({"m.txt", "-tree=heuristic", "-phy", "-replicates=4"}, {{"m.txt", kTwoPairs}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Searching trees (heuristic, 4 replicates)...\nBest score: 4 of 4 (fit 1.0000)\n"
-                           "Best trees found: 1\nStrict consensus: 2 clusters\nWriting output files...\n"),
+                           "Best trees found: 1 (best score hit by 4 of 4 replicates)\nStrict consensus: 2 clusters\n"
+                           "Writing output files...\n"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.files.size(), 4u);
@@ -103,14 +105,96 @@ TEST(TreeSearchEndToEnd, ExactSearchOfMoreThan24TaxaEndsBeforeAnyWork) {
 }
 
 TEST(TreeSearchEndToEnd, BadSearchNumbersAreUnsupportedOptions) {
-    for (const std::string option : {"-replicates=0", "-maxtrees=x", "-seed=", "-tree=fast", "-replicates=-1"}) {
+    // A number option refused says what it takes; other refusals do not.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-replicates=0", "-replicates takes 1 to 1000000\n"},
+        {"-replicates=1000001", "-replicates takes 1 to 1000000\n"},
+        {"-replicates=-1", "-replicates takes 1 to 1000000\n"},
+        {"-maxtrees=0", "-maxtrees takes 1 to 100000\n"},
+        {"-maxtrees=100001", "-maxtrees takes 1 to 100000\n"},
+        {"-maxtrees=x", "-maxtrees takes 1 to 100000\n"},
+        {"-seed=18446744073709551616", "-seed takes 0 to 18446744073709551615\n"},
+        {"-ratchet=100001", "-ratchet takes 0 to 100000\n"},
+        {"-seed=", ""},
+        {"-tree=fast", ""},
+    };
+    for (const auto& [option, range] : cases) {
         const RunResult run = runKelvoran({"m.txt", option}, {{"m.txt", kTwoPairs}});
         EXPECT_EQ(run.exitCode, -2) << option;
         std::string expected = "Unsupported option: ";
         expected += option;
         expected += '\n';
+        expected += range;
         EXPECT_EQ(run.err, expected);
     }
+    for (const char* largest : {"-seed=18446744073709551615", "-maxtrees=100000", "-ratchet=0"}) {
+        const RunResult run = runKelvoran({"m.txt", "-tree", largest}, {{"m.txt", kTwoPairs}});
+        EXPECT_EQ(run.exitCode, 0) << largest << run.err;
+    }
+}
+
+// Two trees score exactly 20/3 with -fw: ((t0,t3),(t1,t2),t4)'s two
+// resolutions by the same fractions summed in different orders. Single
+// precision judged them unequal; both are optimal, and the consensus keeps
+// the one cluster they share.
+TEST(TreeSearchEndToEnd, FractionalTiesAreTies) {
+    const RunResult run = runKelvoran({"m.txt", "-tree", "-fw"},
+                                      {{"m.txt", "t0,1,1,0,1\nt1,1,1,1,0\nt2,1,1,0,0\nt3,0,1,1,1\nt4,1,0,1,0\n"}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Optimal trees: 2\nStrict consensus: 1 clusters\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.files.at("m.txt.con.tre").find('\n'), run.files.at("m.txt.con.tre").size() - 1);
+}
+
+TEST(TreeSearchEndToEnd, TheTreeLimitIsToldAndBoundsTheFiles) {
+    // One character: (A,B) against the rest; every tree with the cluster
+    // {A,B} holds it all, 105 of them.
+    const std::string matrix = "A,1\nB,1\nC,0\nD,0\nE,0\nF,0\n";
+    const RunResult run = runKelvoran({"m.txt", "-tree=heuristic", "-maxtrees=5"}, {{"m.txt", matrix}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Best trees found: 5 (the limit -maxtrees; more trees of this score exist)\n"),
+              std::string::npos)
+        << run.out;
+    const std::string& trees = run.files.at("m.txt.tre");
+    EXPECT_EQ(std::count(trees.begin(), trees.end(), '\n'), 5);
+}
+
+// Memory runs out at every stage of an exact search in turn (the address
+// space narrowed step by step): the run completes as without a limit or ends
+// with -10 and its message, never with a signal once it has started.
+TEST(TreeSearchEndToEnd, MemoryRunningOutInTheExactSearchEndsTheRunCleanly) {
+#ifdef KELVORAN_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    std::string matrix;
+    unsigned state = 18;
+    for (int t = 0; t < 18; ++t) {
+        matrix.append(1, 't').append(std::to_string(t));
+        for (int c = 0; c < 24; ++c) {
+            state = state * 1103515245u + 12345u;
+            matrix.append((state >> 16) % 3 == 0 ? ",1" : ",0");
+        }
+        matrix += '\n';
+    }
+    const std::vector<std::string> arguments = {"m.txt", "-tree=exact"};
+    const RunResult reference = runKelvoran(arguments, {{"m.txt", matrix}});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    int ranOut = 0;
+    for (unsigned long long bytes = 8ull << 20; bytes < (1ull << 30); bytes = bytes * 3 / 2) {
+        SCOPED_TRACE(bytes);
+        const RunResult run = runKelvoran(arguments, {{"m.txt", matrix}}, nullptr, RunLimits{bytes});
+        if (run.exitCode == 0) {
+            EXPECT_EQ(run.out, reference.out);
+            continue;
+        }
+        if (run.out.find("Source matrix dimensions: ") == std::string::npos) continue;  // the loader gave up
+        ++ranOut;
+        EXPECT_EQ(run.exitCode, -10) << run.err;
+        EXPECT_TRUE(run.err.ends_with("Error: not enough memory for tree search\n") ||
+                    run.err.ends_with("Error: std::bad_alloc\n"))
+            << run.err;
+    }
+    EXPECT_GT(ranOut, 0);
+#endif
 }
 
 }  // namespace

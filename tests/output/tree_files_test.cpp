@@ -48,6 +48,9 @@ TEST(TreeFiles, WrittenInOrderWithCrLf) {
     EXPECT_EQ(testing::readFile(base + ".con.tre"), "(a,b,c);\r\n");
     EXPECT_EQ(testing::readFile(base + ".fit.csv"), "character,statements,total,held,fit\r\n1,1,1,1,1.0000\r\n");
     EXPECT_EQ(out.str() + err.str(), "");
+    // The disk check is told the sizes the files are written with.
+    for (const PlannedFile& planned : treeFileSizes(base, files))
+        EXPECT_EQ(planned.bytes, testing::readFile(planned.path).size()) << planned.path;
 }
 
 }  // namespace

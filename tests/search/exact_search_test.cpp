@@ -165,11 +165,11 @@ TEST(ExactSearch, WithoutStatementsEveryTreeIsOptimal) {
 TEST(ExactSearch, RefusesMoreThan24TaxaBeforeAnyWork) {
     for (int taxa : {25, 40, 1000}) {
         // Malformed statements too: the taxon limit is checked first.
-        const auto outcome = searchTrees(taxa, {{0, 1, 2, 1}, {0, 0, 0, -1}}, settingsFor(SearchMethod::Exact));
+        const auto outcome = findBestTrees(taxa, {{0, 1, 2, 1}, {0, 0, 0, -1}}, settingsFor(SearchMethod::Exact));
         const auto* error = std::get_if<SearchError>(&outcome);
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->message, "Error: exact tree search holds at most 24 taxa");
-        EXPECT_EQ(error->exitCode, -10);
+        EXPECT_EQ(error->code, -10);
     }
 }
 

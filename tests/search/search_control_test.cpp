@@ -7,7 +7,6 @@
 #include <random>
 
 #include "search/search.h"
-#include "search/statement_set.h"
 #include "support/random_statements.h"
 #include "search_test_helpers.h"
 
@@ -76,28 +75,14 @@ TEST(SearchControl, ProgressRisesToOne) {
     }
 }
 
-TEST(StatementSet, MergesTheSamePairAndThird) {
-    const auto merged = mergeStatements(4, {{1, 0, 2, 1.5}, {0, 1, 2, 2}, {0, 1, 3, 1}, {2, 3, 0, 0}, {3, 2, 1, 0.25}});
-    const auto& set = std::get<StatementSet>(merged);
-    ASSERT_EQ(set.statements.size(), 3u);
-    EXPECT_EQ(set.statements[0].pairA, 0);
-    EXPECT_EQ(set.statements[0].pairB, 1);
-    EXPECT_EQ(set.statements[0].third, 2);
-    EXPECT_EQ(set.statements[0].weight, 3.5);
-    EXPECT_EQ(set.statements[2].pairA, 2);  // written (3,2|1)
-    EXPECT_EQ(set.statements[2].weight, 0.25);
-    EXPECT_EQ(set.total, 4.75);
-}
-
-TEST(StatementSet, RefusesMalformedStatements) {
+TEST(SearchEntry, RefusesMalformedStatements) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const WeightedStatement bad[] = {{0, 1, 5, 1}, {-1, 1, 2, 1}, {0, 0, 2, 1}, {0, 1, 1, 1}, {0, 1, 2, -1}, {0, 1, 2, nan},
                                      {0, 1, 2, std::numeric_limits<double>::infinity()}};
     for (const auto& statement : bad) {
-        EXPECT_TRUE(std::holds_alternative<std::string>(mergeStatements(5, {{0, 1, 2, 1}, statement})));
-        const auto outcome = searchTrees(5, {statement}, SearchSettings{});
+        const auto outcome = findBestTrees(5, {statement}, SearchSettings{});
         ASSERT_TRUE(std::holds_alternative<SearchError>(outcome));
-        EXPECT_EQ(std::get<SearchError>(outcome).exitCode, -10);
+        EXPECT_EQ(std::get<SearchError>(outcome).code, -10);
     }
 }
 

@@ -14,12 +14,23 @@
 namespace kelvoran::test_support {
 
 inline SearchResult searchOrFail(int taxa, const std::vector<WeightedStatement>& statements, const SearchSettings& settings) {
-    auto outcome = searchTrees(taxa, statements, settings);
+    auto outcome = findBestTrees(taxa, statements, settings);
     if (auto* error = std::get_if<SearchError>(&outcome)) {
         ADD_FAILURE() << error->message;
         return {};
     }
     return std::get<SearchResult>(std::move(outcome));
+}
+
+// Whether the tree holds (i,j|k); i, j, k distinct taxa of the tree.
+inline bool treeHolds(const Tree& tree, int i, int j, int k) { return tree.holds(i, j, k); }
+
+// Weight of the statements the tree holds, counted one by one.
+inline double scoreTree(const Tree& tree, const std::vector<WeightedStatement>& statements) {
+    double held = 0;
+    for (const auto& s : statements)
+        if (tree.holds(s.pairA, s.pairB, s.third)) held += s.weight;
+    return held;
 }
 
 inline std::vector<std::uint32_t> clusterMasks(const Tree& tree) {

@@ -7,6 +7,7 @@
 #include "search/search.h"
 #include "search/tree.h"
 #include "support/random_statements.h"
+#include "search_test_helpers.h"
 
 namespace kelvoran {
 namespace {

@@ -97,4 +97,19 @@ std::optional<std::vector<std::vector<int>>> clustersOf(const NewickNode& root, 
     return clusters;
 }
 
+std::optional<std::vector<std::uint32_t>> clusterMasksOfNewick(std::string_view text, const std::vector<std::string>& names) {
+    const auto tree = readNewick(text);
+    if (!tree) return std::nullopt;
+    const auto clusters = clustersOf(*tree, names);
+    if (!clusters) return std::nullopt;
+    std::vector<std::uint32_t> masks;
+    for (const auto& cluster : *clusters) {
+        std::uint32_t mask = 0;
+        for (int t : cluster) mask |= std::uint32_t{1} << t;
+        masks.push_back(mask);
+    }
+    std::sort(masks.begin(), masks.end());
+    return masks;
+}
+
 }  // namespace kelvoran::test_support

@@ -1,0 +1,83 @@
+// The heuristic search's score and time per seed on a matrix generated with
+// a known tree: a random tree of n taxa, 2n characters evolved along it with
+// homoplasy (a change on a fifth of the branches, 3 states), a tenth of the
+// entries unknown; or (--random) as many statements on random triples. The
+// statements are summed straight into the table, as a run does.
+//
+//   kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N]
+//
+// Prints per seed: score, CPU seconds, wall seconds; then the best score.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "search/search.h"
+#include "support/random_statements.h"
+
+namespace {
+
+using namespace kelvoran;
+using namespace kelvoran::test_support;
+
+TripleTable evolvedTable(int taxa, std::mt19937_64& random) {
+    const CharacterModel model{taxa, 2 * taxa, 3, 0.2, 0.1};
+    TripleTable table(taxa);
+    for (const auto& row : evolveCharacters(model, random)) {
+        for (int i = 0; i < taxa; ++i)
+            for (int j = i + 1; j < taxa; ++j) {
+                const int state = row[static_cast<std::size_t>(i)];
+                if (state < 0 || state != row[static_cast<std::size_t>(j)]) continue;
+                for (int k = 0; k < taxa; ++k)
+                    if (row[static_cast<std::size_t>(k)] >= 0 && row[static_cast<std::size_t>(k)] != state) table.add(i, j, k, 1);
+            }
+    }
+    table.seal();
+    return table;
+}
+
+TripleTable randomTable(int taxa, std::size_t count, std::mt19937_64& random) {
+    TripleTable table(taxa);
+    for (const auto& s : randomStatements(taxa, static_cast<int>(count), 3, false, random)) table.add(s.pairA, s.pairB, s.third, s.weight);
+    table.seal();
+    return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N]\n");
+        return 2;
+    }
+    const int taxa = std::atoi(argv[1]), seeds = std::atoi(argv[2]);
+    SearchSettings settings;
+    settings.method = SearchMethod::Heuristic;
+    settings.replicates = std::atoi(argv[3]);
+    settings.ratchet = std::atoi(argv[4]);
+    settings.threads = 1;
+    bool random = false;
+    for (int a = 5; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--random") == 0) random = true;
+        if (std::strcmp(argv[a], "--threads") == 0 && a + 1 < argc) settings.threads = std::atoi(argv[++a]);
+    }
+    std::mt19937_64 generator(static_cast<std::uint64_t>(taxa) * 7919);
+    const TripleTable table = random ? randomTable(taxa, static_cast<std::size_t>(taxa) * 2000, generator) : evolvedTable(taxa, generator);
+    std::printf("taxa %d, triples %zu, total %.0f\n", taxa, table.tripleCount(), table.total());
+    double best = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        settings.seed = static_cast<std::uint64_t>(seed);
+        const std::clock_t cpu = std::clock();
+        const auto wall = std::chrono::steady_clock::now();
+        const auto result = std::get<SearchResult>(findBestTrees(table, settings));
+        const double cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+        const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        std::printf("seed %d score %.0f cpu %.2f wall %.2f trees %zu\n", seed, result.score, cpuSeconds, wallSeconds, result.treesFound);
+        std::fflush(stdout);
+        best = std::max(best, result.score);
+    }
+    std::printf("best %.0f\n", best);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "search/search_control.h"
+#include "search/triple_index.h"
+#include "search/working_tree.h"
+
+namespace kelvoran {
+
+// What one replicate is asked to do; the same for every replicate of a search.
+struct ReplicatePlan {
+    std::uint64_t seed = 1;
+    int ratchetIterations = 0;
+    std::size_t maxTrees = 100;
+    double tolerance = 0;
+    bool hasWeight = true;
+    // Tests only: added to the gain the position walk claims for every
+    // position other than the present one, as a fault in it would be.
+    double claimedGainError = 0;
+};
+
+struct ReplicateOutcome {
+    bool finished = false;
+    double score = 0;
+    std::vector<std::string> codes;  // the best trees it found, as tree codes (at most maxTrees)
+    bool limitReached = false;       // more trees of its score exist than maxTrees
+    bool moveCapReached = false;     // a descent stopped at its cap of moves
+};
+
+// One replicate at a time, with the buffers it reuses: random addition, then
+// subtree pruning and regrafting until no move raises the score, and the
+// ratchet (a random part of the triples counted twice, a descent, then a
+// descent on the true weights, kept when no worse). Afterwards, once for the
+// best trees of all replicates, the plateau.
+//
+// Moves are scored without rescanning the statements. With a subtree P
+// pruned, only statements with exactly one taxon p in P depend on where P is
+// put back (with two or three in P their fate is fixed). For such a triple
+// {p, x, y}, with L = lca(x,y) and cx, cy its children towards x and y, P
+// attached above node v holds (p,x|y) when v is in cx's clade, (p,y|x) when
+// v is in cy's clade and (x,y|p) otherwise. Adding each weight at the top of
+// its clade, a single walk down the remaining tree sums the score of every
+// regraft position. A move is made only when the statements it changes,
+// counted afresh on the moved tree, hold more: a fault in that bookkeeping
+// can stop the descent early but never keep it going.
+class ReplicateSearch {
+public:
+    // progress: the replicates' share done so far, reported by the calling
+    // thread's search while it runs (null for the others).
+    ReplicateSearch(const TripleIndex& triples, const ReplicatePlan& plan, SearchControl& control,
+                    std::function<double()> progress);
+
+    // Replicate number `replicate`: its random numbers come from the seed and
+    // that number alone.
+    ReplicateOutcome run(std::uint64_t replicate);
+
+    // Every tree of the starting trees' score (all the same) reached from
+    // them by moves of one subtree (the plateau), up to maxTrees, or those
+    // of a better score met on the way; finished unless cancelled.
+    ReplicateOutcome swapPlateau(const std::vector<std::string>& starts);
+
+private:
+    struct Weights {
+        double third, withX, withY;
+    };
+    Weights weightsOf(int t, const TripleEntry& e) const;
+    void collectGains(int t, int joint, int sibling);
+    template <class Visit>
+    void walkPositions(Visit&& visit);
+    std::pair<int, double> bestPosition(int current, double* atCurrent);
+    bool addTaxa(const std::vector<int>& order);
+    void markMoving(int node);
+    void clearMoving();
+    double heldAcross() const;
+    bool regraft(int node);
+    bool descend(ReplicateOutcome& outcome);
+    bool ratchet(std::mt19937_64& random, ReplicateOutcome& outcome);
+    bool plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome);
+    bool plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome, bool& better);
+    double score() const;
+    bool stopping();
+
+    const TripleIndex& triples_;
+    const ReplicatePlan plan_;
+    SearchControl& control_;
+    std::function<double()> progress_;
+    WorkingTree tree_;
+    std::vector<char> placed_, moving_;
+    std::vector<int> movingTaxa_;
+    std::vector<double> gain_;
+    std::vector<std::pair<int, double>> stack_;
+    std::vector<int> positions_;
+    std::unordered_set<std::string> seen_;  // the plateau's trees so far
+    bool perturbed_ = false;
+    std::uint64_t salt_ = 0;
+};
+
+}  // namespace kelvoran

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/kelvoran.h"
+#include "core/limits.h"
+
+// The search's limits and defaults in one place.
+namespace kelvoran {
+
+// The exact search's limits are the program's (core/limits.h).
+inline constexpr int kLargestExact = kLargestExactSearch;
+inline constexpr int kLargestAutomaticExact = kLargestAutomaticExactSearch;
+
+// Up to this many taxa the triple table is dense (8 bytes for every pair and
+// third: 66 MB at 256 taxa); beyond, it is hashed by triple, so its memory
+// follows the triples that carry weight, unless the statements are many
+// enough to fill a dense one.
+inline constexpr int kLargestDenseTripleTable = 256;
+
+// The numbers a run may ask for, and their defaults, are those of ConvertOptions.
+inline constexpr int kDefaultReplicates = ConvertOptions::kDefaultReplicates;
+inline constexpr int kDefaultMaxTrees = ConvertOptions::kDefaultMaxTrees;
+inline constexpr std::uint64_t kDefaultSeed = 1;
+
+// Ratchet iterations after each replicate's descent, from this many taxa
+// on (below, random addition alone finds the best trees). Each costs about
+// what a replicate does; on 100 taxa of random statements, 10 replicates
+// with 3 iterations beat 20 without in every seed tried, for twice the time.
+inline constexpr int kDefaultRatchet = 2;
+inline constexpr int kLeastTaxaForRatchet = 41;
+
+}  // namespace kelvoran
