@@ -18,7 +18,8 @@ source tests/support/test_stages.sh
 # What some tests compare against or read our files back with: the NEXUS Class
 # Library (the reference for our NEXUS reader), IQ-TREE, DendroPy, for the
 # -strict files MrBayes, Biopython and PHYLIP (mix, pars), for the tree files
-# R's ape and RAxML (the search benchmark's peer); and what the Python module
+# R's ape and RAxML (the search benchmark's peer), for the support files'
+# picture rsvg-convert and for spreading replicates over processes Open MPI; and what the Python module
 # is built with (pybind11) and returns (numpy arrays), for Debian's
 # /usr/bin/python3. Installed where apt-get can; the tests that need them are
 # skipped where it cannot.
@@ -34,6 +35,10 @@ command -v mb >/dev/null 2>&1 || missing+=(mrbayes)
 [[ -x /usr/lib/phylip/bin/pars ]] || missing+=(phylip)
 command -v Rscript >/dev/null 2>&1 && Rscript -e 'library(ape)' >/dev/null 2>&1 || missing+=(r-cran-ape)
 command -v raxmlHPC >/dev/null 2>&1 || missing+=(raxml)
+# The support picture rendered to PNG, and the replicates spread over processes.
+command -v rsvg-convert >/dev/null 2>&1 || missing+=(librsvg2-bin)
+[[ -e /usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h || -e /usr/include/mpi.h ]] || missing+=(libopenmpi-dev)
+command -v mpirun >/dev/null 2>&1 || missing+=(openmpi-bin)
 if ((${#missing[@]} > 0)) && command -v apt-get >/dev/null 2>&1; then
     echo "Installing with apt-get, for the tests that use them: ${missing[*]}"
     { timeout 600 apt-get install -y -q "${missing[@]}" ||

@@ -160,6 +160,23 @@ const std::vector<CommandLineOption> kOptions = {
      "heuristic tree search: ratchet iterations per replicate, 0 for none (default 2 above 40 taxa, else 0)",
      setNumber<&ConvertOptions::ratchet, 0, ConvertOptions::kLargestRatchet>, Group::SearchAndSupport,
      {0, ConvertOptions::kLargestRatchet}},
+    {"-bootstrap", Value::Required, "N", false,
+     "support of the groups from N bootstrap resamplings of the characters (with -tree)",
+     setNumber<&ConvertOptions::bootstrap, 1, kMaxResampledReplicates>, Group::SearchAndSupport,
+     {1, kMaxResampledReplicates}},
+    {"-jackknife", Value::Required, "N", false,
+     "support of the groups from N jackknife resamplings (each character left out with probability e^-1)",
+     setNumber<&ConvertOptions::jackknife, 1, kMaxResampledReplicates>, Group::SearchAndSupport,
+     {1, kMaxResampledReplicates}},
+    {"-resample-searches", Value::Required, "R", false,
+     "random-addition searches per resampled matrix above 16 taxa (default 2)",
+     setNumber<&ConvertOptions::resampleSearches, 1, kMaxResampleSearches>, Group::SearchAndSupport,
+     {1, kMaxResampleSearches}},
+    {"-threads", Value::Required, "N", false, "threads of the search and resampling (default: the cores usable)",
+     setNumber<&ConvertOptions::threads, 1, kMaxThreads>, Group::SearchAndSupport,
+     {1, kMaxThreads}},
+    {"-svg", Value::None, "", false, "draw the strict consensus as <input>.svg (with -tree)",
+     setFlag<&ConvertOptions::svg>, Group::Files},
     {"-phy", Value::None, "", true, "write <input>.phy, PHYLIP (the default when no other file is asked for)",
      setWrites<OutputFormat::Phylip>, Group::Files},
     {"-nex", Value::None, "", true, "write <input>.nex, NEXUS, with a weights block when there are weights",
@@ -180,7 +197,8 @@ const std::vector<CommandLineOption> kOptions = {
 
 // Options that change only the tree search: without -tree they do nothing,
 // which is said rather than passed over in silence.
-constexpr std::array<std::string_view, 4> kSearchOnlyOptions = {"-replicates", "-maxtrees", "-seed", "-ratchet"};
+constexpr std::array<std::string_view, 6> kSearchOnlyOptions = {"-replicates", "-maxtrees", "-seed", "-ratchet",
+                                                              "-resample-searches", "-threads"};
 
 void warnSearchOptionsWithoutTree(const std::vector<std::string_view>& given, Report& report) {
     for (std::string_view name : kSearchOnlyOptions) {

@@ -16,8 +16,12 @@
 namespace kelvoran {
 namespace {
 
+// Among processes sharing a run's replicates, process 0 alone writes the files.
+bool writesFiles(const ConvertOptions& o) { return o.distributor == nullptr || o.distributor->rank() == 0; }
+
 // The statements of source, from counting them to the written files.
-void convertStatements(Run& run, const SourceColumns& source, const std::string& basePath) {
+// characters: the source characters converted.
+void convertStatements(Run& run, const SourceColumns& source, const std::string& basePath, std::size_t characters) {
     const ConvertOptions& o = run.options;
     Report& report = run.report;
     const StatementInput input = source.statementInput();
@@ -40,7 +44,9 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
     std::optional<TreeFiles> treeFiles;
     if (o.tree != TreeSearch::Off) {
         const RowNames taxa{m.names, m.nexusNames, &m.quotedNames};
-        treeFiles = searchTreesOf(stream, treeLabels(basePath, taxa, run.nameWarnings, report), o, report, run.summary);
+        const std::vector<std::string> labels = treeLabels(basePath, taxa, run.nameWarnings, report);
+        treeFiles = searchTreesOf(SearchedMatrix{stream, m.names, labels, characters}, o, report, run.summary);
+        if (!writesFiles(o)) return;
         files.checkRoom(stream.columnMap(), stage.writtenStates(), &*treeFiles);
     }
     if (o.writes(OutputFormat::Csv) && o.uniquePerStatement) {
@@ -64,15 +70,16 @@ Status convert(const ConvertOptions& options, Report& report, ConversionSummary*
         // A run that could not write its files ends before its work.
         PreparedSource prepared = prepareSource(run, [&] { prepareOutputFiles(run.options); });
         checkTreeSearchSize(run.options, prepared.source.matrix.taxonCount());
+        const auto characters = static_cast<std::size_t>(prepared.source.matrix.characterCount);
         const SourceColumns source = columnsToConvert(std::move(prepared));
         std::string basePath = outputBasePath(run.options);
         if (source.orderedInput()) {
             // The recoded matrix goes to its own file, which the other files
             // are named after; its report ends with its own "Done.".
             basePath = recodedMatrixPath(basePath);
-            reportRecoding(run, source.columns, basePath);
+            reportRecoding(run, source.columns, writesFiles(run.options) ? std::optional<std::string>(basePath) : std::nullopt);
         }
-        convertStatements(run, source, basePath);
+        convertStatements(run, source, basePath, characters);
         if (source.orderedInput()) run.report.out() << "Done." << std::endl;
         run.report.out() << "Done." << std::endl;
     });

@@ -48,6 +48,31 @@ bool kindKnownBeforeReading(const ConvertOptions& o) {
     return inputFormatOfFile(o.inputPath).value_or(InputFormat::Text) == InputFormat::Text;
 }
 
+// The resampling options and the picture need a tree search; the two kinds
+// of resampling exclude each other.
+Status checkSupportOptions(const ConvertOptions& o) {
+    auto outOfRange = [](const char* name, int value, int lowest, int highest) {
+        return value < lowest || value > highest
+                   ? Status{exit_code::kUnsupportedOption,
+                            std::string(name) + " takes " + std::to_string(lowest) + " to " + std::to_string(highest)}
+                   : Status{};
+    };
+    for (const Status& status : {outOfRange("-bootstrap", o.bootstrap == 0 ? 1 : o.bootstrap, 1, kMaxResampledReplicates),
+                                 outOfRange("-jackknife", o.jackknife == 0 ? 1 : o.jackknife, 1, kMaxResampledReplicates),
+                                 outOfRange("-resample-searches", o.resampleSearches, 1, kMaxResampleSearches),
+                                 outOfRange("-threads", o.threads == 0 ? 1 : o.threads, 1, kMaxThreads)}) {
+        if (!status.ok()) return status;
+    }
+    if (o.bootstrap > 0 && o.jackknife > 0)
+        return Status{exit_code::kUnsupportedOption, "-bootstrap and -jackknife exclude each other"};
+    if (o.tree == TreeSearch::Off) {
+        if (o.bootstrap > 0) return Status{exit_code::kUnsupportedOption, "-bootstrap needs -tree"};
+        if (o.jackknife > 0) return Status{exit_code::kUnsupportedOption, "-jackknife needs -tree"};
+        if (o.svg) return Status{exit_code::kUnsupportedOption, "-svg needs -tree"};
+    }
+    return Status{};
+}
+
 }  // namespace
 
 Status checkKind(ConvertOptions& o, bool anyOrdered, Report& report) {
@@ -73,6 +98,7 @@ Status checkOptions(ConvertOptions& o, Report& report) {
         return Status{exit_code::kUnsupportedOption,
                       std::string(kOrderedCharactersOption) + "= is for mixed input (-imixed) only"};
     }
+    if (Status support = checkSupportOptions(o); !support.ok()) return support;
     if (kindKnownBeforeReading(o)) {
         // Mixed input, which may hold ordered characters, is checked once read.
         Status status = checkKind(o, /*anyOrdered=*/false, report);

@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include "core/failure.h"
+#include "converter/support_stage.h"
+#include "converter/worker_threads.h"
 #include "core/limits.h"
 #include "core/progress_line.h"
 #include "output/weight_format.h"
@@ -94,6 +96,21 @@ void printResult(const SearchResult& result, bool fractional, Report& report) {
     out << "Strict consensus: " << informativeClusters(result.consensus) << " clusters" << std::endl;
 }
 
+// The picture's title: the number of trees, the score and the fit.
+std::string pictureTitle(const SearchResult& result, bool fractional) {
+    const std::string trees = result.exact ? formatCount(result.optimalTreeCount) : std::to_string(result.treesFound);
+    char fit[32];
+    std::snprintf(fit, sizeof fit, "%.4f", result.fit());
+    std::string title = "Strict consensus of " + trees;
+    title += trees == "1" ? " tree, score " : " trees, score ";
+    title += scoreText(result.score, fractional);
+    title += " of ";
+    title += scoreText(result.total, fractional);
+    title += ", fit ";
+    title += fit;
+    return title;
+}
+
 }  // namespace
 
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
@@ -103,8 +120,10 @@ void checkTreeSearchSize(const ConvertOptions& options, int taxonCount) {
     }
 }
 
-TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::string>& names,
-                        const ConvertOptions& options, Report& report, ConversionSummary& summary) {
+TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
+                        ConversionSummary& summary) {
+    const StatementStream& stream = matrix.stream;
+    const std::vector<std::string>& labels = matrix.labels;
     const int taxonCount = stream.input().matrix.taxonCount();
     std::ostream& out = report.out();
     const bool exact = searchesExactly(options, taxonCount);
@@ -122,6 +141,7 @@ TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::st
     settings.maxTrees = options.maxTrees;
     settings.seed = options.seed;
     settings.ratchet = options.ratchet;
+    settings.threads = threadsFor(options.threads);
     settings.cancel = options.cancel;
     ProgressLine progress(report);
     settings.progress = [&](double done) {
@@ -143,14 +163,15 @@ TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::st
     TreeFiles files;
     for (const Tree& tree : result.trees) {
         throwIfCancelled(options.cancel);
-        files.trees.push_back(toNewick(tree, names));
+        files.trees.push_back(toNewick(tree, labels));
     }
-    files.consensus = toNewick(result.consensus, names);
+    files.consensus = toNewick(result.consensus, labels);
 
     CharacterFitRows fitRows(result.consensus);
     feedStatements(stream, fitRows);
     files.fit = fitRows.takeRows();
     files.fractional = fractional;
+    addSupportAndPicture(matrix, options, report, result, pictureTitle(result, fractional), files, summary);
 
     summary.searched = true;
     summary.exactSearch = result.exact;

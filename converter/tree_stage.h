@@ -30,10 +30,22 @@ private:
 // Fails before any work when an exact search is asked for more taxa than it holds.
 void checkTreeSearchSize(const ConvertOptions& options, int taxonCount);
 
+// What the search takes besides the stream: the taxon names as read (for the
+// drawings), their labels as the tree files write them, and the
+// source characters converted (those -chars, -exclude and EXSET leave),
+// which resampling draws from (a constant ordered character has no column
+// but is still a character to draw).
+struct SearchedMatrix {
+    const StatementStream& stream;
+    const std::vector<std::string>& names;
+    const std::vector<std::string>& labels;
+    std::size_t characters;
+};
+
 // Searches the trees that hold the most statement weight over the stream's
-// statements, prints the search's lines and returns what its files hold;
-// fills the summary's result. names: the taxon names as read.
-TreeFiles searchTreesOf(const StatementStream& stream, const std::vector<std::string>& names,
-                        const ConvertOptions& options, Report& report, ConversionSummary& summary);
+// statements, prints the search's lines and returns what its files hold
+// (with resampling and -svg, theirs too); fills the summary's result.
+TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
+                        ConversionSummary& summary);
 
 }  // namespace kelvoran

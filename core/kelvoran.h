@@ -164,6 +164,22 @@ private:
 // weight of statements. Automatic: exact up to 20 taxa, heuristic above.
 enum class TreeSearch { Off, Automatic, Exact, Heuristic };
 
+// Spreads the resampled replicates of a run over several processes (the
+// program under mpirun does; a library run leaves it unset and does them
+// all). Every process runs the same conversion; each searches the
+// replicates i with i % processes() == rank(), and gather() hands their
+// results to process 0.
+class ReplicateDistributor {
+public:
+    virtual ~ReplicateDistributor() = default;
+    virtual int rank() const = 0;
+    virtual int processes() const = 0;
+    // Called once by every process with its share's result; returns on
+    // process 0 every process's result in rank order (its own first),
+    // elsewhere nothing.
+    virtual std::vector<std::string> gather(const std::string& mine) = 0;
+};
+
 // Every option of a conversion, with the program's defaults.
 struct ConvertOptions {
     std::string inputPath;
@@ -205,6 +221,17 @@ struct ConvertOptions {
     int maxTrees = kDefaultMaxTrees;      // "-maxtrees=N": best trees kept, written and in the consensus
     std::uint64_t seed = 1;               // "-seed=N": the heuristic search's random numbers
     int ratchet = -1;                     // "-ratchet=N": ratchet iterations per replicate; -1: by the taxa
+    // Support of the groups (with a tree search): "-bootstrap=N" or
+    // "-jackknife=N" resampled matrices of the source characters (0: none),
+    // each searched "-resample-searches=R" times by random addition (exactly
+    // up to 16 taxa).
+    int bootstrap = 0;
+    int jackknife = 0;
+    int resampleSearches = 2;
+    int threads = 0;   // "-threads=N": 0 uses the cores the process may use; the result does not depend on it
+    bool svg = false;  // "-svg": the strict consensus drawn as <input>.svg
+    // Set by the program under mpirun; null: this process does every replicate.
+    ReplicateDistributor* distributor = nullptr;
     // Set by the host to stop the run; may be null.
     const std::atomic<bool>* cancel = nullptr;
 
@@ -232,6 +259,15 @@ struct ConversionSummary {
     std::string optimalTreeCount;   // exact search: the number of optimal trees, in full
     std::vector<std::string> trees; // the best trees written, Newick
     std::string consensus;          // their strict consensus, Newick
+    // With resampling: every group in at least 5 % of the replicates, as
+    // the ".support.csv" file lists them (taxa from 0, in matrix order;
+    // frequency and GC in percent).
+    struct GroupSupport {
+        std::vector<std::int32_t> taxa;
+        double frequency = 0;
+        double gc = 0;
+    };
+    std::vector<GroupSupport> support;
 };
 
 // Checks the combination of options and applies the program's adjusting

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "output/output_file.h"
+#include "output/support_files.h"
 #include "output/weight_format.h"
 
 namespace kelvoran {
@@ -42,6 +43,24 @@ std::string weightNumber(double weight, bool fractional, int significantDigits) 
     return text;
 }
 
+std::vector<PlannedTreeFile> treeFilesOf(const std::string& basePath, const TreeFiles& files) {
+    std::string trees;
+    for (const std::string& tree : files.trees) {
+        trees += tree;
+        trees += "\r\n";
+    }
+    std::vector<PlannedTreeFile> planned = {{basePath + kTreesSuffix, std::move(trees)},
+                                            {basePath + kConsensusSuffix, files.consensus + "\r\n"},
+                                            {basePath + kFitSuffix, fitTable(files.fit, files.fractional)}};
+    if (files.resampled) {
+        planned.push_back({basePath + kSupportTreeSuffix, files.supportTree});
+        planned.push_back({basePath + kMajorityTreeSuffix, files.majorityTree});
+        planned.push_back({basePath + kSupportTableSuffix, files.supportTable});
+    }
+    if (!files.picture.empty()) planned.push_back({basePath + kPictureSuffix, files.picture});
+    return planned;
+}
+
 std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
     std::string text = "character,statements,total,held,fit\r\n";
     for (const CharacterFit& row : fit) {
@@ -64,25 +83,18 @@ std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional) {
 }
 
 std::vector<PlannedFile> treeFileSizes(const std::string& basePath, const TreeFiles& files) {
-    std::uint64_t trees = 0;
-    for (const std::string& tree : files.trees) trees += tree.size() + 2;
-    return {{basePath + kTreesSuffix, trees},
-            {basePath + kConsensusSuffix, files.consensus.size() + 2},
-            {basePath + kFitSuffix, fitTable(files.fit, files.fractional).size()}};
+    std::vector<PlannedFile> sizes;
+    for (const PlannedTreeFile& file : treeFilesOf(basePath, files)) sizes.push_back({file.path, file.text.size()});
+    return sizes;
 }
 
 std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeFiles& files, Report& report,
                                         const std::atomic<bool>* cancel) {
-    std::string trees;
-    for (const std::string& tree : files.trees) {
-        trees += tree;
-        trees += "\r\n";
+    std::vector<std::string> paths;
+    for (const PlannedTreeFile& file : treeFilesOf(basePath, files)) {
+        writeWhole(file.path, file.text, report, cancel);
+        paths.push_back(file.path);
     }
-    const std::vector<std::string> paths = {basePath + kTreesSuffix, basePath + kConsensusSuffix,
-                                            basePath + kFitSuffix};
-    writeWhole(paths[0], trees, report, cancel);
-    writeWhole(paths[1], files.consensus + "\r\n", report, cancel);
-    writeWhole(paths[2], fitTable(files.fit, files.fractional), report, cancel);
     return paths;
 }
 

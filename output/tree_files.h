@@ -26,6 +26,14 @@ struct TreeFiles {
     std::vector<CharacterFit> fit;
     // Fractional weights (-fw); else every weight is a whole count.
     bool fractional = false;
+    // With resampling: the best tree with support labels, the majority-rule
+    // consensus and the table of groups (".support.tre", ".majority.tre",
+    // ".support.csv"); with a picture asked for, the ".svg" text.
+    bool resampled = false;
+    std::string supportTree;
+    std::string majorityTree;
+    std::string supportTable;
+    std::string picture;
 };
 
 // File suffixes of the search's files, after the input's name.
@@ -49,11 +57,18 @@ std::string weightNumber(double weight, bool fractional, int significantDigits);
 // significant digits; fit with four decimals (empty for no weight).
 std::string fitTable(const std::vector<CharacterFit>& fit, bool fractional);
 
-// The three files' paths and sizes, for the disk-space check.
+// The files writeTreeFiles writes, with their texts.
+struct PlannedTreeFile {
+    std::string path;
+    std::string text;
+};
+std::vector<PlannedTreeFile> treeFilesOf(const std::string& basePath, const TreeFiles& files);
+
+// The files' paths and sizes, for the disk-space check.
 std::vector<PlannedFile> treeFileSizes(const std::string& basePath, const TreeFiles& files);
 
-// Writes basePath + ".tre" (one tree per line), ".con.tre" and ".fit.csv",
-// each replacing an earlier file only when complete; returns their paths.
+// Writes basePath + ".tre" (one tree per line), ".con.tre" and ".fit.csv"
+// (and the resampling's files and the picture when made), each replacing an earlier file only when complete; returns their paths.
 std::vector<std::string> writeTreeFiles(const std::string& basePath, const TreeFiles& files, Report& report,
                                         const std::atomic<bool>* cancel);
 

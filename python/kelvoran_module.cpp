@@ -217,6 +217,11 @@ const Keyword kKeywords[] = {
     {"max_trees", "None", number<int, &ConvertOptions::maxTrees, 1, ConvertOptions::kLargestMaxTrees>},
     {"ratchet", "None", number<int, &ConvertOptions::ratchet, 0, ConvertOptions::kLargestRatchet>},
     {"seed", "None", number<std::uint64_t, &ConvertOptions::seed, 0>},
+    {"bootstrap", "None", number<int, &ConvertOptions::bootstrap, 1>},
+    {"jackknife", "None", number<int, &ConvertOptions::jackknife, 1>},
+    {"resample_searches", "None", number<int, &ConvertOptions::resampleSearches, 1>},
+    {"threads", "None", number<int, &ConvertOptions::threads, 1>},
+    {"svg", "False", flag<&ConvertOptions::svg>},
 };
 
 ConvertOptions optionsOf(const char* function, py::handle path, const py::dict& keywords) {
@@ -314,7 +319,9 @@ std::pair<kelvoran::Status, py::dict> runWithKeywords(const char* function, py::
 
 py::dict convertFile(py::handle path, const py::dict& keywords) {
     kelvoran::ConversionSummary summary;
+    bool resampled = false;
     auto [status, result] = runWithKeywords("convert", path, keywords, [&](const ConvertOptions& o, CollectedReport& r) {
+        resampled = o.bootstrap > 0 || o.jackknife > 0;
         return kelvoran::convert(o, r, &summary);
     });
     if (status.ok()) {
@@ -338,6 +345,18 @@ py::dict convertFile(py::handle path, const py::dict& keywords) {
             result["tree"] = search;
         } else {
             result["tree"] = py::none();
+        }
+        // With resampling: (taxa numbered from 1, frequency, gc) per group.
+        if (resampled) {
+            py::list support;
+            for (const auto& group : summary.support) {
+                py::list taxa;
+                for (std::int32_t t : group.taxa) taxa.append(t + 1);
+                support.append(py::make_tuple(py::tuple(taxa), group.frequency, group.gc));
+            }
+            result["support"] = support;
+        } else {
+            result["support"] = py::none();
         }
     }
     return result;

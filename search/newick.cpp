@@ -2,7 +2,10 @@
 
 namespace kelvoran {
 
-std::string toNewick(const Tree& tree, const std::vector<std::string>& labels) {
+std::string toNewick(const Tree& tree, const std::vector<std::string>& labels) { return toNewick(tree, labels, {}); }
+
+std::string toNewick(const Tree& tree, const std::vector<std::string>& labels,
+                     const std::vector<std::string>& nodeLabels) {
     std::string text;
     if (tree.root() == -1) return ";";
     // Iterative, so that a deep caterpillar cannot exhaust the stack.
@@ -23,6 +26,7 @@ std::string toNewick(const Tree& tree, const std::vector<std::string>& labels) {
         const auto kids = tree.children(node);
         if (top.nextChild == kids.size()) {
             text += ')';
+            if (static_cast<std::size_t>(node) < nodeLabels.size()) text += nodeLabels[static_cast<std::size_t>(node)];
             stack.pop_back();
             continue;
         }

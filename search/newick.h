@@ -13,4 +13,9 @@ namespace kelvoran {
 // a taxon without one is written as its number from 1.
 std::string toNewick(const Tree& tree, const std::vector<std::string>& labels);
 
+// The same with nodeLabels[node] written after the closing parenthesis of
+// each internal node (a support value, unquoted); empty labels are left out.
+std::string toNewick(const Tree& tree, const std::vector<std::string>& labels,
+                     const std::vector<std::string>& nodeLabels);
+
 }  // namespace kelvoran

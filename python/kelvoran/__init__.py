@@ -10,7 +10,10 @@ Both functions take the program's options as keywords, after the path and
 by name only; help(kelvoran.convert) lists them with their defaults.
 
 convert's result holds, with tree=..., the search's best score, total, fit,
-number of optimal trees (exact search), trees and consensus as Newick text.
+number of optimal trees (exact search), trees and consensus as Newick text;
+with bootstrap=... or jackknife=..., support lists every group seen in at
+least 5 % of the replicates as (taxa numbered from 1, frequency, gc), the
+rows of the .support.csv file.
 
 A failed run raises kelvoran.Error with the program's exit code and message
 (and .reason, the system's reason where there is one).
@@ -67,6 +70,8 @@ class Result:
     statement_columns: int  # of the last run (the recoded matrix's for ordered input)
     pooled_columns: object  # int, or None without pooling
     tree: object = None  # with tree=...: a TreeSearch, else None
+    # With resampling: [(taxa from 1, frequency %, gc %), ...] as .support.csv lists them, else None
+    support: object = None
 
 
 @_dataclasses.dataclass(frozen=True)
@@ -124,7 +129,8 @@ def convert(path, **options):
     return Result(exit_code=0, stdout=outcome["stdout"], stderr=outcome["stderr"], files=outcome["files"],
                   source_characters=outcome["source_characters"], taxa=outcome["taxa"],
                   statement_columns=outcome["statement_columns"], pooled_columns=outcome["pooled_columns"],
-                  tree=TreeSearch(**outcome["tree"]) if outcome["tree"] is not None else None)
+                  tree=TreeSearch(**outcome["tree"]) if outcome["tree"] is not None else None,
+                  support=outcome["support"])
 
 
 def statements(path, **options):
@@ -160,6 +166,12 @@ _KEYWORD_HELP = {
     "replicates": "-replicates=N: heuristic search replicates (None: the program's 20)",
     "max_trees": "-maxtrees=N: best trees kept and written (None: the program's 100)",
     "seed": "-seed=N: the heuristic search's random numbers (None: the program's 1)",
+    "ratchet": "-ratchet=N: ratchet iterations per heuristic replicate (None: 2 above 40 taxa, else 0)",
+    "bootstrap": "-bootstrap=N: support of the groups from N bootstrap resamplings of the characters (with tree=...)",
+    "jackknife": "-jackknife=N: support from N jackknife resamplings (with tree=...)",
+    "resample_searches": "-resample-searches=R: searches per resampled matrix above 16 taxa (None: the program's 2)",
+    "threads": "-threads=N: threads of the search and resampling (None: the cores the process may use)",
+    "svg": "-svg: draw the strict consensus as <input>.svg (with tree=...)",
 }
 
 

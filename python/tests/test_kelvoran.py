@@ -143,6 +143,32 @@ class SameAsTheProgram(unittest.TestCase):
             self.assertIsNone(heuristic.tree.optimal_trees)
             self.assertIsNone(kelvoran.convert(folder / "m.txt", outdir=folder / "module").tree)
 
+    def test_support_by_resampling_and_the_picture(self):
+        with Folder() as folder:
+            (folder / "m.txt").write_text("a,1,1,1,1\nb,1,1,1,0\nc,0,0,0,1\nd,0,0,0,0\ne,0,0,0,0\n")
+            (folder / "program").mkdir()
+            (folder / "module").mkdir()
+            options = ["-tree", "-bootstrap=200", "-svg", "-seed=4", "-threads=2"]
+            code, _, err = run_program(folder, ["m.txt", "-outdir=program"] + options)
+            self.assertEqual(code, 0, err)
+            result = kelvoran.convert(folder / "m.txt", tree=True, bootstrap=200, svg=True, seed=4, threads=2,
+                                      outdir=folder / "module")
+            self.assertEqual(files_in(folder / "module"), files_in(folder / "program"))
+            rows = (folder / "module" / "m.txt.support.csv").read_text().splitlines()[1:]
+            self.assertEqual(len(result.support), len(rows))
+            for (taxa, frequency, gc), row in zip(result.support, rows):
+                fields = row.split(",")
+                self.assertEqual(" ".join(map(str, taxa)), fields[3])
+                self.assertEqual(("%.1f" % frequency, "%.1f" % gc), (fields[1], fields[2]))
+            self.assertIn((1, 2), [taxa for taxa, _, _ in result.support])
+            self.assertIsNone(kelvoran.convert(folder / "m.txt", tree=True, outdir=folder / "module").support)
+            with self.assertRaises(kelvoran.Error) as raised:
+                kelvoran.convert(folder / "m.txt", bootstrap=5, outdir=folder / "module")
+            self.assertEqual((raised.exception.code, raised.exception.message), (-2, "-bootstrap needs -tree"))
+            with self.assertRaises(kelvoran.Error) as raised:
+                kelvoran.convert(folder / "m.txt", tree=True, jackknife=100001, outdir=folder / "module")
+            self.assertEqual(raised.exception.message, "-jackknife takes 1 to 100000")
+
     def test_failures_raise_the_programs_code_and_message(self):
         cases = [
             # (file contents or None for a missing file, keywords, the program's options)

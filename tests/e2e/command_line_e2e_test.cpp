@@ -230,6 +230,9 @@ TEST(CommandLineEndToEnd, EveryOptionInTheTableIsAccepted) {
         SCOPED_TRACE(argument);
         std::vector<std::string> arguments = {"m.txt", argument};
         if (argument == "-om" || argument == "-odna" || argument == "-op") arguments.push_back("-iint");
+        // Resampling and the picture need a tree search.
+        if (option.name == "-bootstrap" || option.name == "-jackknife" || option.name == "-svg")
+            arguments.push_back("-tree");
         RunResult run = runKelvoran(arguments, {{"m.txt", kMatrix}}, [](const std::string& folder) {
             ASSERT_EQ(::mkdir((folder + "/out").c_str(), 0755), 0);
         });
