@@ -53,8 +53,8 @@ def main():
             check(code == 0, f"{arguments}: exit {code}: {err}")
             expected = "".join("Wrote %s (%d bytes)\n" % (name, os.path.getsize(os.path.join(folder, name)))
                                for name in files)
-            # A progress line, erased, may come first.
-            check(err[err.find("Wrote"):] == expected and err.count("\n") == len(files),
+            # A progress line, erased, and a drawing of the consensus may come first.
+            check(err[err.find("Wrote"):] == expected and err.count("Wrote") == len(files),
                   f"{arguments} on a terminal: standard error {err!r}, expected {expected!r}")
             piped_code, piped_out, piped_err = run(kelvoran, folder, arguments, stderr_terminal=False)
             check(piped_code == 0 and piped_err == "", f"{arguments} in a pipe: standard error {piped_err!r}")

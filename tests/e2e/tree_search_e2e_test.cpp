@@ -103,7 +103,7 @@ TEST(TreeSearchEndToEnd, FractionalWeightsAreComputedForTheSearch) {
         << run.out;
     EXPECT_NE(run.out.find("Best score: 4.66667 of 6 (fit 0.7778)\nOptimal trees: 4\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.files.at("m.txt.fit.csv"),
-              "character,statements,total,held,fit\r\n1,6,4.00000012,1.33333337,0.3333\r\n2,3,2.00000006,0.666666687,0.3333\r\n");
+              "character,statements,total,held,fit\r\n1,6,4,1.33333333,0.3333\r\n2,3,2,0.666666667,0.3333\r\n");
 }
 
 TEST(TreeSearchEndToEnd, OrderedInputSearchesTheSecondRun) {

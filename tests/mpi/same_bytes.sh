@@ -52,12 +52,13 @@ if [[ "$status" != 253 ]] || [[ "$(grep -c '^Cannot open input file: missing.txt
     cat "$folder/stderr"
     exit 1
 fi
-# Process 0 failing alone, after the others handed over their replicates:
-# its message once and its code.
+# An output folder that is a file: every process finds it before the work;
+# the message once and the program's code.
 status=0
-(cd "$folder" && mpirun -np 2 --oversubscribe "$kelvoran" small.txt -tree -bootstrap=5 -outdir=missing \
+: >"$folder/taken"
+(cd "$folder" && mpirun -np 2 --oversubscribe "$kelvoran" small.txt -tree -bootstrap=5 -outdir=taken \
     >stdout 2>stderr) || status=$?
-if [[ "$status" != 245 ]] || [[ "$(grep -c '^Cannot write output file: missing/small.txt.tre$' "$folder/stderr")" != 1 ]]; then
+if [[ "$status" != 245 ]] || [[ "$(grep -c '^Cannot write output file: taken/small.txt.tre$' "$folder/stderr")" != 1 ]]; then
     echo "FAILED: an unwritable file under mpirun: status $status"
     cat "$folder/stderr"
     exit 1
