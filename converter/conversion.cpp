@@ -26,6 +26,7 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
     Report& report = run.report;
     const StatementInput input = source.statementInput();
     const Matrix& m = input.matrix;
+    run.stage = "statements";
     FileOutputs files(run, m, basePath);
     const std::int64_t recodedColumns = source.orderedInput() ? m.characterCount : 0;
     StatementStage stage(run, input, StatementUse::WriteFiles, recodedColumns);
@@ -45,6 +46,7 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
     if (o.tree != TreeSearch::Off) {
         const RowNames taxa{m.names, m.nexusNames, &m.quotedNames};
         const std::vector<std::string> labels = treeLabels(basePath, taxa, run.nameWarnings, report);
+        run.stage = "tree search";
         treeFiles = searchTreesOf(SearchedMatrix{stream, m.names, labels, characters}, o, report, run.summary);
         if (!writesFiles(o)) return;
         files.checkRoom(stream.columnMap(), stage.writtenStates(), &*treeFiles);
@@ -57,6 +59,7 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
         report.err() << "Warning: no statement: the output matrices have no columns" << std::endl;
     }
     report.out() << "Writing output files..." << std::endl;
+    run.stage = "writing";
     run.checkCancelled();
     files.write(stream, stage.writtenStates());
     if (treeFiles) files.writeTrees(*treeFiles);
@@ -66,7 +69,7 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
 
 Status convert(const ConvertOptions& options, Report& report, ConversionSummary* summary) {
     Run run{options, report, {}, {}};
-    const Status status = runGuarded([&] {
+    const Status status = runGuarded(run, [&] {
         // A run that could not write its files ends before its work.
         PreparedSource prepared = prepareSource(run, [&] { prepareOutputFiles(run.options); });
         checkTreeSearchSize(run.options, prepared.source.matrix.taxonCount());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/failure.h"
@@ -18,16 +20,26 @@ struct Run {
     ConversionSummary summary;
     // A name warning is given once a run, whichever file gives it first.
     WarningsOnce nameWarnings;
+    // The stage running, named when memory runs out in it: reading,
+    // statements, pooling, tree search or writing. No string, so naming it
+    // cannot itself run out of memory.
+    const char* stage = "reading";
 
     void checkCancelled() const { throwIfCancelled(options.cancel); }
 };
 
 // Runs body, turning how it ends into a Status.
 template <typename Body>
-Status runGuarded(Body&& body) {
+Status runGuarded(const Run& run, Body&& body) {
     try {
         try {
             body();
+        } catch (const std::bad_alloc&) {
+            // The stage's memory is freed by now, so the message can be made.
+            return Status{exit_code::kRunError, std::string("Error: not enough memory for ") + run.stage};
+        } catch (const std::length_error&) {
+            // A container asked for more than it can ever hold.
+            return Status{exit_code::kRunError, std::string("Error: not enough memory for ") + run.stage};
         } catch (const std::exception& error) {
             // A failure must not pass for a finished run: it ends with its
             // own exit code.

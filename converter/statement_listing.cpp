@@ -44,13 +44,14 @@ void tabulate(Run& run, const SourceColumns& source, StatementTable& table) {
 Status listStatements(const ConvertOptions& options, Report& report, StatementTable& table) {
     Run run{options, report, {}, {}};
     StatementTable result;
-    const Status status = runGuarded([&] {
+    const Status status = runGuarded(run, [&] {
         PreparedSource prepared = prepareSource(run);
         result.taxonNames = prepared.source.matrix.names;
         const SourceColumns source = columnsToConvert(std::move(prepared));
         // The statements come from the recoded binary columns; each is
         // traced back to the ordered character it was recoded from.
         if (source.orderedInput()) reportRecoding(run, source.columns, std::nullopt);
+        run.stage = "statements";
         tabulate(run, source, result);
     });
     if (status.ok()) table = std::move(result);

@@ -100,10 +100,12 @@ StatementStream StatementStage::finish() {
     std::optional<PooledColumns> pooled;
     if (o.pool) {
         out << "Pooling identical statement columns..." << std::endl;
+        run_.stage = "pooling";
         pooled = poolStatements(input_, columns_, reduction, o.outputType == OutputType::Binary,
                                 characterWeights_ ? &*characterWeights_ : nullptr);
         out << "Count of pooled statement columns: " << pooled->count << std::endl;
         run_.summary.pooledColumns = pooled->count;
+        run_.stage = "statements";
     }
     out << "Conversion successful. " << std::endl;
     reportWeights();

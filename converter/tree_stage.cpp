@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <ostream>
 
 #include "core/failure.h"
@@ -64,14 +63,10 @@ private:
 
 // The run's statements summed for the search.
 std::unique_ptr<TreeSearchFeed> sumStatements(const StatementStream& stream, int taxonCount) {
-    try {
-        auto feed = std::make_unique<TreeSearchFeed>(taxonCount, static_cast<std::uint64_t>(stream.columns().plan.columnCount));
-        feedStatements(stream, *feed);
-        feed->table().seal();
-        return feed;
-    } catch (const std::bad_alloc&) {
-        fail(exit_code::kRunError, "Error: not enough memory for tree search");
-    }
+    auto feed = std::make_unique<TreeSearchFeed>(taxonCount, static_cast<std::uint64_t>(stream.columns().plan.columnCount));
+    feedStatements(stream, *feed);
+    feed->table().seal();
+    return feed;
 }
 
 // "Best score", the trees found and the consensus's clusters.

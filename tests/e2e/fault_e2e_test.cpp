@@ -699,11 +699,11 @@ std::string stageOf(const RunResult& run) {
 // narrowed by bisection, from where the program cannot even be loaded to where
 // the run completes, probing wherever two limits lead to different stages, so
 // every stage at which a run can stop is reached. At each probe the process
-// completes exactly as without a limit, or reports "Error: std::bad_alloc"
-// (or, where the row buffers are reserved, "Error: a statement row of N
-// columns does not fit in memory") with -10 and leaves only files identical
-// to those of a completed run (a file
-// being written when memory ran out is taken away again). The one other end
+// completes exactly as without a limit, or reports "Error: not enough memory
+// for " and the stage (or, where the row buffers are reserved, "Error: a
+// statement row of N columns does not fit in memory") with -10 and leaves only
+// files identical to those of a completed run (a file being written when
+// memory ran out is taken away again). The one other end
 // allowed is the C++ runtime's own: with no memory left even for the exception
 // object it terminates before the input has been read.
 TEST(AllocationFaults, EveryStageAtWhichMemoryRunsOutEndsTheRunCleanly) {
@@ -739,7 +739,7 @@ TEST(AllocationFaults, EveryStageAtWhichMemoryRunsOutEndsTheRunCleanly) {
             } else if (started && !runtimeGaveUp) {
                 ++reported;
                 EXPECT_EQ(run.exitCode, -10) << run.err;
-                EXPECT_TRUE(endsWith(run.err, "Error: std::bad_alloc\n") ||
+                EXPECT_TRUE(saysOutOfMemory(run.err) ||
                             endsWith(run.err, " columns does not fit in memory\n"))
                     << run.err;
                 EXPECT_FALSE(saysDone(run));

@@ -199,21 +199,10 @@ TEST(TreeSearchEndToEnd, TheTreeLimitIsToldAndBoundsTheFiles) {
 // Memory runs out at every stage of an exact search in turn (the address
 // space narrowed step by step): the run completes as without a limit or ends
 // with -10 and its message, never with a signal once it has started.
-TEST(TreeSearchEndToEnd, MemoryRunningOutInTheExactSearchEndsTheRunCleanly) {
-#ifdef KELVORAN_TEST_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#else
-    std::string matrix;
-    unsigned state = 18;
-    for (int t = 0; t < 18; ++t) {
-        matrix.append(1, 't').append(std::to_string(t));
-        for (int c = 0; c < 24; ++c) {
-            state = state * 1103515245u + 12345u;
-            matrix.append((state >> 16) % 3 == 0 ? ",1" : ",0");
-        }
-        matrix += '\n';
-    }
-    const std::vector<std::string> arguments = {"m.txt", "-tree=exact"};
+// Under an address-space limit growing from 8 MB, every run of arguments on
+// the matrix either completes as it does unlimited or ends -10 naming the
+// stage that ran out of memory; at least one run ends that way.
+void expectMemoryFailuresEndCleanly(const std::vector<std::string>& arguments, const std::string& matrix) {
     const RunResult reference = runKelvoran(arguments, {{"m.txt", matrix}});
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
     int ranOut = 0;
@@ -222,16 +211,47 @@ TEST(TreeSearchEndToEnd, MemoryRunningOutInTheExactSearchEndsTheRunCleanly) {
         const RunResult run = runKelvoran(arguments, {{"m.txt", matrix}}, nullptr, RunLimits{bytes});
         if (run.exitCode == 0) {
             EXPECT_EQ(run.out, reference.out);
+            EXPECT_EQ(run.files, reference.files);
             continue;
         }
-        if (run.out.find("Source matrix dimensions: ") == std::string::npos) continue;  // the loader gave up
+        // Below some limit the program cannot even be loaded.
+        if (run.exitCode != -10 && run.out.find("Source matrix dimensions: ") == std::string::npos) continue;
         ++ranOut;
         EXPECT_EQ(run.exitCode, -10) << run.err;
-        EXPECT_TRUE(run.err.ends_with("Error: not enough memory for tree search\n") ||
-                    run.err.ends_with("Error: std::bad_alloc\n"))
-            << run.err;
+        EXPECT_TRUE(saysOutOfMemory(run.err)) << run.err;
     }
     EXPECT_GT(ranOut, 0);
+}
+
+// taxa rows of characters random 0/1 states, the same for every run.
+std::string randomBinaryMatrix(int taxa, int characters) {
+    std::string matrix;
+    unsigned state = 18;
+    for (int t = 0; t < taxa; ++t) {
+        matrix.append(1, 't').append(std::to_string(t));
+        for (int c = 0; c < characters; ++c) {
+            state = state * 1103515245u + 12345u;
+            matrix.append((state >> 16) % 3 == 0 ? ",1" : ",0");
+        }
+        matrix += '\n';
+    }
+    return matrix;
+}
+
+TEST(TreeSearchEndToEnd, MemoryRunningOutInTheExactSearchEndsTheRunCleanly) {
+#ifdef KELVORAN_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    expectMemoryFailuresEndCleanly({"m.txt", "-tree=exact"}, randomBinaryMatrix(18, 24));
+#endif
+}
+
+// Many statements, pooled and searched: memory can run out in each stage.
+TEST(TreeSearchEndToEnd, MemoryRunningOutInAPooledConversionEndsTheRunCleanly) {
+#ifdef KELVORAN_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    expectMemoryFailuresEndCleanly({"m.txt", "-pool", "-tree"}, randomBinaryMatrix(60, 300));
 #endif
 }
 

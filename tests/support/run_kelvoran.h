@@ -29,6 +29,15 @@ struct RunLimits {
     int groupId = -1;
 };
 
+// Whether err ends as a run that ran out of memory ends: "Error: not enough
+// memory for " and the stage it was in.
+inline bool saysOutOfMemory(const std::string& err) {
+    for (const char* stage : {"reading", "statements", "pooling", "tree search", "writing"}) {
+        if (err.ends_with(std::string("Error: not enough memory for ") + stage + "\n")) return true;
+    }
+    return false;
+}
+
 // Starts the built kelvoran in folder, its standard output and error going to
 // the given files, and returns at once with its process id.
 pid_t startKelvoran(const std::string& folder, const std::vector<std::string>& arguments, const std::string& outPath,
