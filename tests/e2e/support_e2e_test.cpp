@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +24,23 @@ namespace {
 // more of the first three than of the fourth.
 const std::string kHandWorked = "a,1,1,1,1\nb,1,1,1,0\nc,0,0,0,1\nd,0,0,0,0\ne,0,0,0,0\n";
 
+// The frequency column of the row of group {a,b}.
 double frequencyOfAB(const std::string& table) {
-    std::smatch row;
-    EXPECT_TRUE(std::regex_search(table, row, std::regex("\n[0-9]+,([0-9.]+),[-0-9.]+,1 2,a\\|b\r\n"))) << table;
-    return row.empty() ? -1 : std::stod(row[1]);
+    const std::size_t end = table.find(",1 2,a|b\r\n");
+    EXPECT_NE(end, std::string::npos) << table;
+    if (end == std::string::npos) return -1;
+    const std::size_t start = table.rfind('\n', end) + 1;
+    const std::string row = table.substr(start, end - start);
+    const std::size_t first = row.find(',');
+    return std::stod(row.substr(first + 1, row.find(',', first + 1) - first - 1));
+}
+
+// The text is prefix, a whole number, then suffix.
+bool holdsNumberBetween(const std::string& text, const std::string& prefix, const std::string& suffix) {
+    if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix))
+        return false;
+    const std::string number = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
 }
 
 TEST(SupportEndToEnd, HandWorkedFrequenciesWithinThreeStandardErrors) {
@@ -53,11 +65,9 @@ TEST(SupportEndToEnd, HandWorkedFrequenciesWithinThreeStandardErrors) {
         EXPECT_NEAR(frequency, expected, 1.3);
         // The best tree and the majority-rule tree carry the rounded percentages.
         const std::string label = std::to_string(static_cast<int>(std::floor(frequency + 0.5)));
-        EXPECT_TRUE(std::regex_match(run.files.at("m.txt.support.tre"),
-                                     std::regex("\\(\\(\\(a,b\\)" + label + ",c\\)[0-9]+,\\(d,e\\)0\\);\r\n")))
+        EXPECT_TRUE(holdsNumberBetween(run.files.at("m.txt.support.tre"), "(((a,b)" + label + ",c)", ",(d,e)0);\r\n"))
             << run.files.at("m.txt.support.tre");
-        EXPECT_TRUE(std::regex_match(run.files.at("m.txt.majority.tre"),
-                                     std::regex("\\(\\(\\(a,b\\)" + label + ",c\\)[0-9]+,d,e\\);\r\n")))
+        EXPECT_TRUE(holdsNumberBetween(run.files.at("m.txt.majority.tre"), "(((a,b)" + label + ",c)", ",d,e);\r\n"))
             << run.files.at("m.txt.majority.tre");
     }
 }

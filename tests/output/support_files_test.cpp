@@ -1,7 +1,6 @@
 // The group table's text and the pictures of a tree.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -48,19 +47,22 @@ TEST(TreeDrawing, SvgEscapesNamesAndGrowsWithTaxaWithoutOverlap) {
     // 500 taxa: every name on a row of its own, at least 14 pixels apart,
     // and inside the picture's height.
     const std::string big = svgCladogram(caterpillar(500), "big");
-    const std::regex nameText(R"re(<text x="[0-9.]+" y="([0-9.]+)">taxon )re");
+    // Each name's text element: <text x="X" y="Y">taxon ...
     std::set<double> rows;
-    for (auto it = std::sregex_iterator(big.begin(), big.end(), nameText); it != std::sregex_iterator(); ++it)
-        rows.insert(std::stod((*it)[1]));
+    for (std::size_t at = big.find("\">taxon "); at != std::string::npos; at = big.find("\">taxon ", at + 1)) {
+        const std::size_t y = big.rfind(" y=\"", at);
+        ASSERT_NE(y, std::string::npos);
+        rows.insert(std::stod(big.substr(y + 4, at - y - 4)));
+    }
     ASSERT_EQ(rows.size(), 500u);
     double previous = -100;
     for (double y : rows) {
         EXPECT_GE(y - previous, 14.0);
         previous = y;
     }
-    std::smatch height;
-    ASSERT_TRUE(std::regex_search(big, height, std::regex(R"re(height="([0-9.]+)")re")));
-    EXPECT_GT(std::stod(height[1]), previous);
+    const std::size_t height = big.find("height=\"");
+    ASSERT_NE(height, std::string::npos);
+    EXPECT_GT(std::stod(big.substr(height + 8)), previous);
 }
 
 TEST(TreeDrawing, TextCladogramOneTaxonALine) {
