@@ -23,13 +23,6 @@
 
 #include "support/run_kelvoran.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVORAN_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVORAN_TEST_ASAN 1
-#endif
-#endif
 
 namespace kelvoran::testing {
 namespace {

@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+// Defined in builds with AddressSanitizer, which reserves more address space
+// than the tests' memory limits allow.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVORAN_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVORAN_TEST_ASAN 1
+#endif
+#endif
+
 namespace kelvoran::testing {
 
 // What one run of the built program did.
