@@ -202,7 +202,7 @@ TEST(TreeSearchEndToEnd, TheTreeLimitIsToldAndBoundsTheFiles) {
 // Under an address-space limit growing from 8 MB, every run of arguments on
 // the matrix either completes as it does unlimited or ends -10 naming the
 // stage that ran out of memory; at least one run ends that way.
-void expectMemoryFailuresEndCleanly(const std::vector<std::string>& arguments, const std::string& matrix) {
+[[maybe_unused]] void expectMemoryFailuresEndCleanly(const std::vector<std::string>& arguments, const std::string& matrix) {
     const RunResult reference = runKelvoran(arguments, {{"m.txt", matrix}});
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
     int ranOut = 0;
@@ -224,7 +224,7 @@ void expectMemoryFailuresEndCleanly(const std::vector<std::string>& arguments, c
 }
 
 // taxa rows of characters random 0/1 states, the same for every run.
-std::string randomBinaryMatrix(int taxa, int characters) {
+[[maybe_unused]] std::string randomBinaryMatrix(int taxa, int characters) {
     std::string matrix;
     unsigned state = 18;
     for (int t = 0; t < taxa; ++t) {
