@@ -166,12 +166,7 @@ double ReplicateSearch::heldAcross() const {
     for (auto t : movingTaxa_) {
         for (const auto& e : triples_.of(t)) {
             if (moving_[static_cast<std::size_t>(e.x)] || moving_[static_cast<std::size_t>(e.y)]) continue;
-            const Weights w = weightsOf(t, e);
-            const int towardX = tree_.towardFirst(e.x, e.y);
-            if (!tree_.isBelow(t, tree_.parent(towardX)))
-                held += w.third;
-            else
-                held += tree_.isBelow(t, towardX) ? w.withX : w.withY;
+            held += heldOf(t, e, weightsOf(t, e));
         }
     }
     return held;
@@ -340,11 +335,7 @@ double ReplicateSearch::score() const {
     for (int t = 0; t < triples_.taxonCount(); ++t) {
         for (const auto& e : triples_.of(t)) {
             if (e.x < t) continue;
-            const int towardX = tree_.towardFirst(e.x, e.y);
-            if (!tree_.isBelow(t, tree_.parent(towardX)))
-                held += e.third;
-            else
-                held += tree_.isBelow(t, towardX) ? e.withX : e.withY;
+            held += heldOf(t, e, e);
         }
     }
     return held;

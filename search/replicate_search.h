@@ -71,6 +71,14 @@ private:
         double third, withX, withY;
     };
     Weights weightsOf(int t, const TripleEntry& e) const;
+    // The weight the tree holds of taxon t's entry: of the statement it
+    // resolves (t apart from the pair, or t with x, or t with y).
+    template <class Resolutions>
+    double heldOf(int t, const TripleEntry& e, const Resolutions& w) const {
+        const int towardX = tree_.towardFirst(e.x, e.y);
+        if (!tree_.isBelow(t, tree_.parent(towardX))) return w.third;
+        return tree_.isBelow(t, towardX) ? w.withX : w.withY;
+    }
     void collectGains(int t, int joint, int sibling);
     template <class Visit>
     void walkPositions(Visit&& visit);
