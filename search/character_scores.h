@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "search/working_tree.h"
+
+namespace kelvoran {
+
+// The ratchet's reweighting: with a salt, about a quarter of the weights
+// (chosen by the salt and what is weighed) count twice.
+struct Reweighting {
+    bool active = false;
+    std::uint64_t salt = 0;
+};
+
+// The statements of a matrix kept per character instead of per triple: a
+// character's statements are every pair of taxa in a pair-opening state
+// against every third taxon that qualifies for that state, so the weight a
+// tree holds of them follows from how many taxa of each kind every clade
+// has. Memory grows with taxa × characters, not with the distinct triples
+// (which reach n³/2 for a few characters of many taxa).
+//
+// For one character and a pair state s, a tree holds
+//   Σ over internal nodes v of pairs_s(v) × (Q_s − q_s(v)),
+// pairs_s(v) being the pairs of state-s taxa whose lowest common ancestor is
+// v, Q_s the taxa qualifying as thirds and q_s(v) those below v. Identical
+// statements of different characters simply add, so the form scores the
+// pooled statements too.
+class CharacterScores {
+public:
+    explicit CharacterScores(int taxonCount) : taxonCount_(taxonCount) {}
+
+    // One character: states per taxon (−1 unknown), the states whose taxa
+    // form pairs, and the only state a third may have (−1: any known state
+    // other than the pair's).
+    void add(double weight, std::span<const std::int8_t> states, std::span<const std::int8_t> pairStates,
+             std::int8_t thirdState);
+
+    int taxonCount() const { return taxonCount_; }
+    std::size_t characterCount() const { return characters_.size(); }
+    double total() const { return total_; }  // weight of every statement
+    double tolerance() const { return 1e-9 * total_; }
+    bool hasWeight() const { return total_ > 0; }
+    std::size_t bytes() const { return characters_.capacity() * sizeof(Character) + codes_.capacity(); }
+
+    // How one character's taxa are counted: by counter (0..pairStates−1 the
+    // pair states, pairStates every other state that counts) or not at all.
+    static constexpr std::uint8_t kNotCounted = 0xFF;
+    struct Character {
+        double weight;
+        std::size_t firstCode;     // codes[firstCode + taxon]
+        std::uint8_t pairStates;
+        std::int8_t thirdCounter;  // −1: thirds are every counted taxon outside the pair's state
+    };
+    const std::vector<Character>& characters() const { return characters_; }
+    std::uint8_t codeOf(const Character& c, int taxon) const { return codes_[c.firstCode + static_cast<std::size_t>(taxon)]; }
+
+private:
+    int taxonCount_;
+    std::vector<Character> characters_;
+    std::vector<std::uint8_t> codes_;
+    double total_ = 0;
+};
+
+// Scores trees and regraft positions from a CharacterScores; one per search
+// (it holds that search's work space), any number on the same scores.
+class CharacterScorer {
+public:
+    explicit CharacterScorer(const CharacterScores& scores) : scores_(scores) {}
+
+    // Weight the tree (every taxon in it, or those placed so far) holds.
+    double score(const WorkingTree& tree, const Reweighting& reweighting);
+    // The same, of the characters in which one of taxa counts: moving those
+    // taxa changes no other character's score.
+    double scoreTouching(const WorkingTree& tree, std::span<const std::int32_t> taxa, const Reweighting& reweighting);
+
+    // Adds to gain, for the clade below node (taxa: its taxa) pruned from the
+    // tree, what attaching it above each node of the remaining tree scores:
+    // the sum of gain along the path from the root to a node is that score,
+    // up to a constant. Called with the clade still attached below joint,
+    // whose place its sibling takes once pruned; for a taxon not yet in the
+    // tree, node and joint are −1.
+    void addRegraftGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node, int joint, int sibling,
+                         const Reweighting& reweighting, std::vector<double>& gain);
+
+private:
+    using Character = CharacterScores::Character;
+    // The tree without node (joint standing for sibling) in preorder, with
+    // each node's parent in it.
+    void orderTree(const WorkingTree& tree, int node, int joint, int sibling);
+    // For character c and every ordered node: its counters, then their sum.
+    void countBelow(const Character& c);
+    std::int64_t characterScore(const Character& c) const;
+    // The counters of taxa in c, into counters (stride(c) of them); false when none counts.
+    bool countTaxa(const Character& c, std::span<const std::int32_t> taxa, std::int64_t* counters) const;
+    void characterGains(const Character& c, const std::int64_t* moving, double weight, std::vector<double>& gain);
+    double weightOf(std::size_t c, const Reweighting& reweighting) const;
+    static std::int64_t thirdsOf(const Character& c, const std::int64_t* counters, int s) {
+        if (c.thirdCounter < 0) return counters[c.pairStates + 1] - counters[s];
+        return c.thirdCounter == s ? 0 : counters[c.thirdCounter];
+    }
+    static std::size_t stride(const Character& c) { return static_cast<std::size_t>(c.pairStates) + 2; }
+    const std::int64_t* countsAt(const Character& c, std::size_t slot) const { return counts_.data() + slot * stride(c); }
+
+    const CharacterScores& scores_;
+    std::vector<std::int32_t> order_, orderParent_;  // orderParent_: slot of the parent, −1 for the root
+    std::vector<std::int64_t> counts_, moving_, joinTerm_;
+    std::vector<std::pair<int, std::int32_t>> stack_;
+};
+
+}  // namespace kelvoran

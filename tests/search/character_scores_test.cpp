@@ -1,0 +1,192 @@
+// Scores per character against the statements counted one by one: the
+// total, the score of whole trees, and the regraft gains for every pruned
+// clade and position, on random matrices of each kind of character.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "search/character_scores.h"
+#include "search/tree.h"
+#include "support/random_statements.h"
+#include "search_test_helpers.h"
+
+namespace kelvoran {
+namespace {
+
+using namespace test_support;
+
+struct MatrixKind {
+    const char* name;
+    int states;
+    double missing;
+    bool binaryRule;  // only states above 0 open pairs
+    bool outgroup;    // thirds only in taxon 0's state
+    bool fractional;  // weights as -fw gives them
+};
+
+struct Case {
+    CharacterScores scores;
+    std::vector<WeightedStatement> statements;
+};
+
+Case caseOf(const MatrixKind& kind, int taxa, int characters, std::mt19937_64& random) {
+    const auto matrix = evolveCharacters({taxa, characters, kind.states, 0.3, kind.missing}, random);
+    Case c{CharacterScores(taxa), {}};
+    for (const auto& column : matrix) {
+        const double weight = kind.fractional ? 1.0 / (1 + drawBelow(random, 7)) : 1.0;
+        std::vector<std::int8_t> states(column.begin(), column.end()), pairStates;
+        for (int s = kind.binaryRule ? 1 : 0; s < kind.states; ++s) pairStates.push_back(static_cast<std::int8_t>(s));
+        const std::int8_t thirdState = kind.outgroup ? states[0] : std::int8_t{-1};
+        if (kind.outgroup && thirdState < 0) continue;  // no statement without the outgroup's state
+        c.scores.add(weight, states, pairStates, thirdState);
+        for (int i = 0; i < taxa; ++i)
+            for (int j = i + 1; j < taxa; ++j) {
+                const int s = states[static_cast<std::size_t>(i)];
+                if (s != states[static_cast<std::size_t>(j)] ||
+                    std::find(pairStates.begin(), pairStates.end(), s) == pairStates.end())
+                    continue;
+                for (int k = 0; k < taxa; ++k) {
+                    const int third = states[static_cast<std::size_t>(k)];
+                    if (third >= 0 && third != s && (thirdState < 0 || third == thirdState))
+                        c.statements.push_back({i, j, k, weight});
+                }
+            }
+    }
+    return c;
+}
+
+// Path sums of gain from the root: the claimed score of attaching above each node.
+std::vector<std::pair<int, double>> positionSums(const WorkingTree& tree, const std::vector<double>& gain) {
+    std::vector<std::pair<int, double>> sums, stack{{tree.root(), gain[static_cast<std::size_t>(tree.root())]}};
+    while (!stack.empty()) {
+        const auto [v, sum] = stack.back();
+        stack.pop_back();
+        sums.push_back({v, sum});
+        if (v < tree.taxonCount()) continue;
+        for (const int child : tree.children(v)) stack.push_back({child, sum + gain[static_cast<std::size_t>(child)]});
+    }
+    return sums;
+}
+
+// The weight held of the statements whose taxa are all in the tree (which
+// need not hold every taxon), counted one by one.
+double scoreOf(WorkingTree& tree, const std::vector<char>& inTree, const std::vector<WeightedStatement>& statements) {
+    tree.reindex();
+    double held = 0;
+    for (const auto& s : statements) {
+        if (!inTree[static_cast<std::size_t>(s.pairA)] || !inTree[static_cast<std::size_t>(s.pairB)] ||
+            !inTree[static_cast<std::size_t>(s.third)])
+            continue;
+        if (!tree.isBelow(s.third, tree.lowestCommonAncestor(s.pairA, s.pairB))) held += s.weight;
+    }
+    return held;
+}
+
+void assignRandomTree(WorkingTree& tree, std::mt19937_64& random) {
+    const auto parents = randomJoinTree(tree.taxonCount(), random);
+    tree.assign(std::vector<std::int32_t>(parents.begin(), parents.end()));
+}
+
+// For P (node, or a taxon not in the tree when node is −1) attached above
+// each position of the tree without it: the gains' claimed difference to its
+// present position (or the first position) against the weight counted afresh.
+void expectGainsMatch(WorkingTree& tree, std::vector<char>& inTree, int node, CharacterScorer& scorer, const Case& c,
+                      const Reweighting& reweighting) {
+    const bool inserting = node < tree.taxonCount() && !inTree[static_cast<std::size_t>(node)];
+    std::vector<std::int32_t> taxa{node};
+    if (!inserting) taxa.assign(tree.taxaBelow(node).begin(), tree.taxaBelow(node).end());
+    std::vector<double> gain(static_cast<std::size_t>(2 * tree.taxonCount()), 0.0);
+    int joint = inserting ? -1 : tree.parent(node);
+    int sibling = -1;
+    if (!inserting) {
+        const auto& slots = tree.children(joint);
+        sibling = slots[0] == node ? slots[1] : slots[0];
+    }
+    scorer.addRegraftGains(tree, taxa, inserting ? -1 : node, joint, sibling, reweighting, gain);
+    WorkingTree::Detached detached{};
+    if (inserting) {
+        joint = tree.unusedInternalNode();
+        tree.reserveInternalNode();
+        inTree[static_cast<std::size_t>(node)] = 1;
+    } else {
+        detached = tree.detach(node);
+    }
+    const auto sums = positionSums(tree, gain);
+    const int reference = inserting ? sums.front().first : detached.sibling;
+    std::vector<std::pair<double, double>> claimedAndCounted;
+    for (const auto& [u, sum] : sums) {
+        tree.attachAbove(node, u, joint);
+        const double counted = reweighting.active ? scorer.score(tree, reweighting) : scoreOf(tree, inTree, c.statements);
+        claimedAndCounted.push_back({sum, counted});
+        if (u == reference) claimedAndCounted.front().swap(claimedAndCounted.back());
+        tree.detach(node);
+    }
+    for (const auto& [claimed, counted] : claimedAndCounted)
+        EXPECT_NEAR(claimed - claimedAndCounted.front().first, counted - claimedAndCounted.front().second,
+                    1e-9 * (1 + c.scores.total()));
+    if (!inserting) tree.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
+    tree.reindex();
+}
+
+const MatrixKind kKinds[] = {
+    {"binary", 2, 0.0, true, false, false},       {"multistate", 4, 0.0, false, false, false},
+    {"missing cells", 3, 0.2, false, false, false}, {"outgroup", 3, 0.1, false, true, false},
+    {"fractional weights", 3, 0.1, false, false, true}, {"binary with outgroup", 2, 0.1, true, true, true},
+};
+
+TEST(CharacterScores, TotalAndTreeScoresMatchTheStatements) {
+    std::mt19937_64 random(25);
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        for (int round = 0; round < 4; ++round) {
+            const int taxa = 4 + drawBelow(random, 10);
+            Case c = caseOf(kind, taxa, 6, random);
+            double total = 0;
+            for (const auto& s : c.statements) total += s.weight;
+            EXPECT_NEAR(c.scores.total(), total, 1e-9 * total);
+            CharacterScorer scorer(c.scores);
+            WorkingTree tree(taxa);
+            for (int t = 0; t < 3; ++t) {
+                assignRandomTree(tree, random);
+                std::vector<char> all(static_cast<std::size_t>(taxa), 1);
+                EXPECT_NEAR(scorer.score(tree, {}), scoreOf(tree, all, c.statements), 1e-9 * total);
+            }
+        }
+    }
+}
+
+// Every clade of random whole trees pruned, with true and ratchet weights;
+// and every taxon added to a tree of some taxa, as random addition does.
+TEST(CharacterScores, RegraftGainsMatchTheScoreCountedAfresh) {
+    std::mt19937_64 random(2025);
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        for (int round = 0; round < 3; ++round) {
+            const int taxa = 4 + drawBelow(random, 9);
+            const Case c = caseOf(kind, taxa, 5, random);
+            CharacterScorer scorer(c.scores);
+            WorkingTree tree(taxa);
+            assignRandomTree(tree, random);
+            std::vector<char> inTree(static_cast<std::size_t>(taxa), 1);
+            for (const Reweighting reweighting : {Reweighting{}, Reweighting{true, random()}})
+                for (int node = 0; node < tree.nodeCount(); ++node)
+                    if (node != tree.root()) expectGainsMatch(tree, inTree, node, scorer, c, reweighting);
+
+            std::vector<char> placed(static_cast<std::size_t>(taxa), 0);
+            tree.reset(0, 1);
+            placed[0] = placed[1] = 1;
+            for (int t = 2; t < taxa; ++t) {
+                expectGainsMatch(tree, placed, t, scorer, c, {});
+                // Then it goes in at random.
+                const int joint = tree.unusedInternalNode() - 1;
+                tree.attachAbove(t, drawBelow(random, t), joint);
+                tree.reindex();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvoran
