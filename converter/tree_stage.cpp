@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "core/failure.h"
+#include "converter/character_scoring.h"
 #include "converter/support_stage.h"
 #include "converter/worker_threads.h"
 #include "core/limits.h"
@@ -69,6 +70,15 @@ std::unique_ptr<TreeSearchFeed> sumStatements(const StatementStream& stream, int
     return feed;
 }
 
+// The search on the run's statements: summed per distinct triple, or, for a
+// heuristic search whose triples would take too much memory, per character.
+std::variant<SearchResult, SearchError> searchStatements(const StatementStream& stream, int taxonCount, bool exact,
+                                                         const SearchSettings& settings) {
+    if (!exact && scoresPerCharacter(stream)) return findBestTrees(characterScoresOf(stream), settings);
+    std::unique_ptr<TreeSearchFeed> feed = sumStatements(stream, taxonCount);
+    return findBestTrees(feed->table(), settings);
+}
+
 // "Best score", the trees found and the consensus's clusters.
 void printResult(const SearchResult& result, bool fractional, Report& report) {
     std::ostream& out = report.out();
@@ -128,8 +138,6 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
         out << "Searching trees (heuristic, " << options.replicates << " replicates)..." << std::endl;
     }
 
-    std::unique_ptr<TreeSearchFeed> feed = sumStatements(stream, taxonCount);
-
     SearchSettings settings;
     settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
     settings.replicates = options.replicates;
@@ -144,8 +152,7 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
         std::snprintf(line, sizeof line, "Searching trees: %3.0f%% ", 100 * done);
         progress.show(line);
     };
-    auto outcome = findBestTrees(feed->table(), settings);
-    feed.reset();
+    auto outcome = searchStatements(stream, taxonCount, exact, settings);
     progress.erase();
     if (const SearchError* error = std::get_if<SearchError>(&outcome)) fail(error->code, error->message);
     const SearchResult& result = std::get<SearchResult>(outcome);

@@ -7,16 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "search/move_scorer.h"
 #include "search/working_tree.h"
 
 namespace kelvoran {
-
-// The ratchet's reweighting: with a salt, about a quarter of the weights
-// (chosen by the salt and what is weighed) count twice.
-struct Reweighting {
-    bool active = false;
-    std::uint64_t salt = 0;
-};
 
 // The statements of a matrix kept per character instead of per triple: a
 // character's statements are every pair of taxa in a pair-opening state
@@ -69,9 +63,18 @@ private:
 
 // Scores trees and regraft positions from a CharacterScores; one per search
 // (it holds that search's work space), any number on the same scores.
-class CharacterScorer {
+class CharacterScorer : public MoveScorer {
 public:
     explicit CharacterScorer(const CharacterScores& scores) : scores_(scores) {}
+
+    void addRegraftGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
+                         std::vector<double>& gain) override {
+        addRegraftGains(tree, moving.taxa, node, joint, sibling, reweighting_, gain);
+    }
+    double heldAcross(const WorkingTree& tree, const MovingTaxa& moving) override {
+        return scoreTouching(tree, moving.taxa, reweighting_);
+    }
+    double score(const WorkingTree& tree) override { return score(tree, Reweighting{}); }
 
     // Weight the tree (every taxon in it, or those placed so far) holds.
     double score(const WorkingTree& tree, const Reweighting& reweighting);

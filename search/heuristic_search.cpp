@@ -4,8 +4,10 @@
 #include <mutex>
 
 #include "search/best_trees.h"
+#include "search/character_scores.h"
 #include "search/replicate_search.h"
 #include "search/triple_index.h"
+#include "search/triple_scorer.h"
 
 namespace kelvoran {
 
@@ -69,19 +71,22 @@ void swapPlateau(ReplicateSearch& search, BestTrees& best, SearchResult& result)
     if (plateau.limitReached || (limitReached && plateau.score <= before + best.tolerance())) best.markLimitReached();
 }
 
-}  // namespace
+// What the replicates score trees by: a scorer for each thread.
+struct ScoredStatements {
+    int taxonCount;
+    double total;
+    std::function<std::unique_ptr<MoveScorer>()> makeScorer;
+    double tolerance() const { return 1e-9 * total; }
+};
 
-int defaultRatchet(int taxonCount) { return taxonCount >= kLeastTaxaForRatchet ? kDefaultRatchet : 0; }
-
-SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& settings, SearchControl& control,
-                             double claimedGainError) {
-    const TripleIndex triples(table);
+SearchResult searchReplicates(const ScoredStatements& statements, const SearchSettings& settings,
+                              SearchControl& control, double claimedGainError) {
     ReplicatePlan plan;
     plan.seed = settings.seed;
-    plan.ratchetIterations = settings.ratchet >= 0 ? settings.ratchet : defaultRatchet(table.taxonCount());
+    plan.ratchetIterations = settings.ratchet >= 0 ? settings.ratchet : defaultRatchet(statements.taxonCount);
     plan.maxTrees = static_cast<std::size_t>(std::max(settings.maxTrees, 1));
-    plan.tolerance = table.tolerance();
-    plan.hasWeight = table.hasWeight();
+    plan.tolerance = statements.tolerance();
+    plan.hasWeight = statements.total > 0;
     plan.claimedGainError = claimedGainError;
 
     const int replicates = std::max(settings.replicates, 1);
@@ -90,7 +95,8 @@ SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& set
     auto share = [&] { return static_cast<double>(done.load()) / replicates; };
     std::vector<ReplicateSearch> searches;
     for (int t = 0; t < threads; ++t)
-        searches.emplace_back(triples, plan, control, t == 0 ? std::function<double()>(share) : nullptr);
+        searches.emplace_back(statements.makeScorer(), statements.taxonCount, plan, control,
+                              t == 0 ? std::function<double()>(share) : nullptr);
 
     OrderedMerge merge(plan.tolerance, plan.maxTrees);
     forEachIndex(
@@ -105,7 +111,7 @@ SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& set
         [&] { control.report(share); });
 
     SearchResult result;
-    result.total = table.total();
+    result.total = statements.total;
     BestTrees& best = merge.best();
     result.replicatesAtBest = merge.hits();
     if (plan.hasWeight && !control.cancelled()) swapPlateau(searches.front(), best, result);
@@ -115,10 +121,28 @@ SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& set
     result.treeLimitReached = best.limitReached();
     result.replicatesRun = merge.run();
     result.moveCapReached = merge.moveCapReached();
-    std::vector<Tree> trees = best.trees(table.taxonCount());
-    result.consensus = strictConsensusOf(trees, table.taxonCount());
+    std::vector<Tree> trees = best.trees(statements.taxonCount);
+    result.consensus = strictConsensusOf(trees, statements.taxonCount);
     if (settings.maxTrees > 0) result.trees = std::move(trees);
     return result;
+}
+
+}  // namespace
+
+int defaultRatchet(int taxonCount) { return taxonCount >= kLeastTaxaForRatchet ? kDefaultRatchet : 0; }
+
+SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& settings, SearchControl& control,
+                             double claimedGainError) {
+    const TripleIndex triples(table);
+    const ScoredStatements statements{table.taxonCount(), table.total(),
+                                      [&] { return std::make_unique<TripleScorer>(triples); }};
+    return searchReplicates(statements, settings, control, claimedGainError);
+}
+
+SearchResult heuristicSearch(const CharacterScores& scores, const SearchSettings& settings, SearchControl& control) {
+    const ScoredStatements statements{scores.taxonCount(), scores.total(),
+                                      [&] { return std::make_unique<CharacterScorer>(scores); }};
+    return searchReplicates(statements, settings, control, 0);
 }
 
 }  // namespace kelvoran

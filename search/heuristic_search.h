@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/character_scores.h"
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/triple_table.h"
@@ -13,6 +14,9 @@ namespace kelvoran {
 // threads. claimedGainError: for tests, a fault in the move gains.
 SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& settings, SearchControl& control,
                              double claimedGainError = 0);
+
+// The same, scoring trees per character.
+SearchResult heuristicSearch(const CharacterScores& scores, const SearchSettings& settings, SearchControl& control);
 
 // Ratchet iterations of a search of this many taxa when not asked for.
 int defaultRatchet(int taxonCount);

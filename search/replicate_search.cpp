@@ -34,31 +34,24 @@ std::vector<int> randomOrder(int taxonCount, std::mt19937_64& random) {
     return order;
 }
 
-std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ULL;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
-
 }  // namespace
 
-ReplicateSearch::ReplicateSearch(const TripleIndex& triples, const ReplicatePlan& plan, SearchControl& control,
-                                 std::function<double()> progress)
-    : triples_(triples),
+ReplicateSearch::ReplicateSearch(std::unique_ptr<MoveScorer> scorer, int taxonCount, const ReplicatePlan& plan,
+                                 SearchControl& control, std::function<double()> progress)
+    : scorer_(std::move(scorer)),
+      taxonCount_(taxonCount),
       plan_(plan),
       control_(control),
       progress_(std::move(progress)),
-      tree_(triples.taxonCount()),
-      placed_(static_cast<std::size_t>(triples.taxonCount()), 0),
+      tree_(taxonCount),
+      placed_(static_cast<std::size_t>(taxonCount), 0),
       moving_(placed_.size(), 0),
-      gain_(static_cast<std::size_t>(2 * triples.taxonCount()), 0.0) {}
+      gain_(static_cast<std::size_t>(2 * taxonCount), 0.0) {}
 
 ReplicateOutcome ReplicateSearch::run(std::uint64_t replicate) {
     ReplicateOutcome outcome;
     auto random = generatorOf(plan_.seed, replicate);
-    if (!addTaxa(randomOrder(triples_.taxonCount(), random))) return outcome;
+    if (!addTaxa(randomOrder(taxonCount_, random))) return outcome;
     // With no weight every tree ties: nothing to rearrange.
     if (plan_.hasWeight && (!descend(outcome) || !ratchet(random, outcome))) return outcome;
     outcome.codes.push_back(treeCode(tree_));
@@ -67,36 +60,9 @@ ReplicateOutcome ReplicateSearch::run(std::uint64_t replicate) {
     return outcome;
 }
 
-// The triple's weights, during the ratchet's perturbed descent with about a
-// quarter of the triples (chosen by the salt) counted twice.
-ReplicateSearch::Weights ReplicateSearch::weightsOf(int t, const TripleEntry& e) const {
-    if (!perturbed_) return {e.third, e.withX, e.withY};
-    int a = t, b = e.x, c = e.y;  // sorted: e.x < e.y
-    if (a > b) std::swap(a, b);
-    if (b > c) std::swap(b, c);
-    if (a > b) std::swap(a, b);
-    const std::uint64_t h = mix(salt_ ^ (static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ULL) ^
-                                (static_cast<std::uint64_t>(b) << 21) ^ (static_cast<std::uint64_t>(c) << 42));
-    const double factor = (h & 3) == 0 ? 2.0 : 1.0;
-    return {e.third * factor, e.withX * factor, e.withY * factor};
-}
-
-// Adds, for every triple with one taxon t moving and the other two in the
-// tree and staying, what t's side gains at each clade's top (gain_ summed
-// down a path is the score of attaching there, up to a constant). Nodes
-// named joint (out of the tree) stand for sibling.
-void ReplicateSearch::collectGains(int t, int joint, int sibling) {
-    for (const auto& e : triples_.of(t)) {
-        if (!placed_[static_cast<std::size_t>(e.x)] || !placed_[static_cast<std::size_t>(e.y)] ||
-            moving_[static_cast<std::size_t>(e.x)] || moving_[static_cast<std::size_t>(e.y)])
-            continue;
-        const Weights w = weightsOf(t, e);
-        auto [towardX, towardY] = tree_.towardBoth(e.x, e.y);
-        if (towardX == joint) towardX = sibling;
-        if (towardY == joint) towardY = sibling;
-        gain_[static_cast<std::size_t>(towardX)] += w.withX - w.third;
-        gain_[static_cast<std::size_t>(towardY)] += w.withY - w.third;
-    }
+void ReplicateSearch::collectGains(int node, int joint, int sibling) {
+    std::fill(gain_.begin(), gain_.end(), 0.0);
+    scorer_->addRegraftGains(tree_, movingTaxa(), node, joint, sibling, gain_);
 }
 
 // visit(node, sum) for every node of the tree in walking order, sum being
@@ -137,8 +103,8 @@ bool ReplicateSearch::addTaxa(const std::vector<int>& order) {
     for (std::size_t i = 2; i < order.size(); ++i) {
         if (stopping()) return false;
         const int t = order[i];
-        std::fill(gain_.begin(), gain_.end(), 0.0);
-        collectGains(t, -1, -1);
+        movingTaxa_.assign(1, t);
+        collectGains(-1, -1, -1);
         const int where = bestPosition(-1, nullptr).first;
         const int joint = tree_.unusedInternalNode();
         tree_.reserveInternalNode();
@@ -159,28 +125,18 @@ void ReplicateSearch::clearMoving() {
     for (auto t : movingTaxa_) moving_[static_cast<std::size_t>(t)] = 0;
 }
 
-// Weight held by the statements with one taxon moving, counted afresh on
-// the present (indexed) tree.
-double ReplicateSearch::heldAcross() const {
-    double held = 0;
-    for (auto t : movingTaxa_) {
-        for (const auto& e : triples_.of(t)) {
-            if (moving_[static_cast<std::size_t>(e.x)] || moving_[static_cast<std::size_t>(e.y)]) continue;
-            held += heldOf(t, e, weightsOf(t, e));
-        }
-    }
-    return held;
-}
+// Weight held by the statements the move changes, counted afresh on the
+// present (indexed) tree.
+double ReplicateSearch::heldAcross() { return scorer_->heldAcross(tree_, movingTaxa()); }
 
 // Prunes the subtree below node and puts it back where it adds most; true
 // when that raised the score, as counted afresh.
 bool ReplicateSearch::regraft(int node) {
     markMoving(node);
-    std::fill(gain_.begin(), gain_.end(), 0.0);
     const int joint = tree_.parent(node);
     const auto& slots = tree_.children(joint);
     const int sibling = slots[0] == node ? slots[1] : slots[0];
-    for (auto t : movingTaxa_) collectGains(t, joint, sibling);
+    collectGains(node, joint, sibling);
 
     const auto detached = tree_.detach(node);
     double atSibling = 0;
@@ -229,14 +185,13 @@ bool ReplicateSearch::ratchet(std::mt19937_64& random, ReplicateOutcome& outcome
     double current = score();
     for (int i = 0; i < plan_.ratchetIterations; ++i) {
         const std::string saved = treeCode(tree_);
-        salt_ = random();
-        perturbed_ = true;
+        scorer_->reweigh({true, random()});
         const bool perturbedDone = descend(outcome);
-        perturbed_ = false;
+        scorer_->reweigh({});
         if (!perturbedDone || !descend(outcome)) return false;
         const double reached = score();
         if (reached < current - plan_.tolerance) {
-            tree_.assign(parentsOfCode(saved, triples_.taxonCount()));
+            tree_.assign(parentsOfCode(saved, taxonCount_));
         } else {
             current = reached;
         }
@@ -250,11 +205,10 @@ bool ReplicateSearch::ratchet(std::mt19937_64& random, ReplicateOutcome& outcome
 bool ReplicateSearch::plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome,
                                         bool& better) {
     markMoving(node);
-    std::fill(gain_.begin(), gain_.end(), 0.0);
     const int joint = tree_.parent(node);
     const auto& slots = tree_.children(joint);
     const int sibling = slots[0] == node ? slots[1] : slots[0];
-    for (auto t : movingTaxa_) collectGains(t, joint, sibling);
+    collectGains(node, joint, sibling);
     clearMoving();
 
     const auto detached = tree_.detach(node);
@@ -294,7 +248,7 @@ ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& st
     std::vector<std::string> queue = starts;
     seen_ = {starts.begin(), starts.end()};
     if (!plateau(queue, outcome)) return outcome;
-    tree_.assign(parentsOfCode(queue.front(), triples_.taxonCount()));
+    tree_.assign(parentsOfCode(queue.front(), taxonCount_));
     outcome.score = score();
     outcome.codes = std::move(queue);
     outcome.finished = true;
@@ -305,7 +259,7 @@ ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& st
 // one subtree, breadth first, up to maxTrees; a better tree met on the way
 // is descended from and its plateau taken instead.
 bool ReplicateSearch::plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome) {
-    const int taxa = triples_.taxonCount();
+    const int taxa = taxonCount_;
     for (std::size_t next = 0; next < queue.size(); ++next) {
         tree_.assign(parentsOfCode(queue[next], taxa));
         bool better = false, room = true;
@@ -329,17 +283,7 @@ bool ReplicateSearch::plateau(std::vector<std::string>& queue, ReplicateOutcome&
     return true;
 }
 
-// Weight held, counted afresh: each triple once, from its smallest taxon.
-double ReplicateSearch::score() const {
-    double held = 0;
-    for (int t = 0; t < triples_.taxonCount(); ++t) {
-        for (const auto& e : triples_.of(t)) {
-            if (e.x < t) continue;
-            held += heldOf(t, e, e);
-        }
-    }
-    return held;
-}
+double ReplicateSearch::score() { return scorer_->score(tree_); }
 
 // Whether to stop, after reporting progress from the calling thread.
 bool ReplicateSearch::stopping() {

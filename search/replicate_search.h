@@ -2,14 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "search/move_scorer.h"
 #include "search/search_control.h"
-#include "search/triple_index.h"
 #include "search/working_tree.h"
 
 namespace kelvoran {
@@ -36,26 +37,22 @@ struct ReplicateOutcome {
 
 // One replicate at a time, with the buffers it reuses: random addition, then
 // subtree pruning and regrafting until no move raises the score, and the
-// ratchet (a random part of the triples counted twice, a descent, then a
+// ratchet (a random part of the statements counted twice, a descent, then a
 // descent on the true weights, kept when no worse). Afterwards, once for the
 // best trees of all replicates, the plateau.
 //
-// Moves are scored without rescanning the statements. With a subtree P
-// pruned, only statements with exactly one taxon p in P depend on where P is
-// put back (with two or three in P their fate is fixed). For such a triple
-// {p, x, y}, with L = lca(x,y) and cx, cy its children towards x and y, P
-// attached above node v holds (p,x|y) when v is in cx's clade, (p,y|x) when
-// v is in cy's clade and (x,y|p) otherwise. Adding each weight at the top of
-// its clade, a single walk down the remaining tree sums the score of every
-// regraft position. A move is made only when the statements it changes,
-// counted afresh on the moved tree, hold more: a fault in that bookkeeping
-// can stop the descent early but never keep it going.
+// Moves are scored without rescanning the statements: the scorer adds, at
+// each node of the tree without the pruned subtree, what attaching it there
+// gains, so that a single walk down the tree sums the score of every regraft
+// position. A move is made only when the statements it changes, counted
+// afresh on the moved tree, hold more: a fault in that bookkeeping can stop
+// the descent early but never keep it going.
 class ReplicateSearch {
 public:
     // progress: the replicates' share done so far, reported by the calling
     // thread's search while it runs (null for the others).
-    ReplicateSearch(const TripleIndex& triples, const ReplicatePlan& plan, SearchControl& control,
-                    std::function<double()> progress);
+    ReplicateSearch(std::unique_ptr<MoveScorer> scorer, int taxonCount, const ReplicatePlan& plan,
+                    SearchControl& control, std::function<double()> progress);
 
     // Replicate number `replicate`: its random numbers come from the seed and
     // that number alone.
@@ -67,47 +64,36 @@ public:
     ReplicateOutcome swapPlateau(const std::vector<std::string>& starts);
 
 private:
-    struct Weights {
-        double third, withX, withY;
-    };
-    Weights weightsOf(int t, const TripleEntry& e) const;
-    // The weight the tree holds of taxon t's entry: of the statement it
-    // resolves (t apart from the pair, or t with x, or t with y).
-    template <class Resolutions>
-    double heldOf(int t, const TripleEntry& e, const Resolutions& w) const {
-        const int towardX = tree_.towardFirst(e.x, e.y);
-        if (!tree_.isBelow(t, tree_.parent(towardX))) return w.third;
-        return tree_.isBelow(t, towardX) ? w.withX : w.withY;
-    }
-    void collectGains(int t, int joint, int sibling);
+    MovingTaxa movingTaxa() const { return {placed_, moving_, movingTaxa_}; }
+    // gain_ filled afresh for the moving taxa (see MoveScorer::addRegraftGains).
+    void collectGains(int node, int joint, int sibling);
     template <class Visit>
     void walkPositions(Visit&& visit);
     std::pair<int, double> bestPosition(int current, double* atCurrent);
     bool addTaxa(const std::vector<int>& order);
     void markMoving(int node);
     void clearMoving();
-    double heldAcross() const;
+    double heldAcross();
     bool regraft(int node);
     bool descend(ReplicateOutcome& outcome);
     bool ratchet(std::mt19937_64& random, ReplicateOutcome& outcome);
     bool plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome);
     bool plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome, bool& better);
-    double score() const;
+    double score();
     bool stopping();
 
-    const TripleIndex& triples_;
+    std::unique_ptr<MoveScorer> scorer_;
+    int taxonCount_;
     const ReplicatePlan plan_;
     SearchControl& control_;
     std::function<double()> progress_;
     WorkingTree tree_;
     std::vector<char> placed_, moving_;
-    std::vector<int> movingTaxa_;
+    std::vector<std::int32_t> movingTaxa_;
     std::vector<double> gain_;
     std::vector<std::pair<int, double>> stack_;
     std::vector<int> positions_;
     std::unordered_set<std::string> seen_;  // the plateau's trees so far
-    bool perturbed_ = false;
-    std::uint64_t salt_ = 0;
 };
 
 }  // namespace kelvoran

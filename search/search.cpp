@@ -1,11 +1,13 @@
 #include "search/search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "search/exact_search.h"
 #include "search/heuristic_search.h"
 #include "search/search_control.h"
+#include "search/triple_index.h"
 
 namespace kelvoran {
 
@@ -31,6 +33,28 @@ bool malformed(int taxonCount, const WeightedStatement& s) {
            s.pairB == s.third;
 }
 
+// Runs search(control) unless there are fewer than three taxa; memory
+// running out is the search's failure.
+template <class Search>
+std::variant<SearchResult, SearchError> guardedSearch(int taxonCount, bool exact, const SearchSettings& settings,
+                                                      Search&& search) {
+    try {
+        if (taxonCount < 3) {
+            SearchResult result = onlyTree(taxonCount, exact);
+            if (settings.maxTrees <= 0) result.trees.clear();
+            return result;
+        }
+        SearchControl control(settings);
+        SearchResult result = search(control);
+        if (settings.progress && !result.cancelled) settings.progress(1.0);
+        return result;
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    } catch (const std::length_error&) {
+        return outOfMemory();
+    }
+}
+
 }  // namespace
 
 std::variant<SearchResult, SearchError> findBestTrees(const TripleTable& table, const SearchSettings& settings) {
@@ -39,21 +63,20 @@ std::variant<SearchResult, SearchError> findBestTrees(const TripleTable& table, 
         return SearchError{exit_code::kRunError, "Error: exact tree search holds at most 24 taxa"};
     const bool exact = settings.method == SearchMethod::Exact ||
                        (settings.method == SearchMethod::Automatic && taxonCount <= kLargestAutomaticExact);
-    try {
-        if (taxonCount < 3) {
-            SearchResult result = onlyTree(taxonCount, exact);
-            if (settings.maxTrees <= 0) result.trees.clear();
-            return result;
-        }
-        SearchControl control(settings);
-        SearchResult result = exact ? exactSearch(table, settings, control) : heuristicSearch(table, settings, control);
-        if (settings.progress && !result.cancelled) settings.progress(1.0);
-        return result;
-    } catch (const std::bad_alloc&) {
-        return outOfMemory();
-    } catch (const std::length_error&) {
-        return outOfMemory();
-    }
+    return guardedSearch(taxonCount, exact, settings, [&](SearchControl& control) {
+        return exact ? exactSearch(table, settings, control) : heuristicSearch(table, settings, control);
+    });
+}
+
+std::variant<SearchResult, SearchError> findBestTrees(const CharacterScores& scores, const SearchSettings& settings) {
+    return guardedSearch(scores.taxonCount(), false, settings,
+                         [&](SearchControl& control) { return heuristicSearch(scores, settings, control); });
+}
+
+std::uint64_t tripleFormBytes(int taxonCount, std::uint64_t statementCount) {
+    const auto n = static_cast<std::uint64_t>(std::max(taxonCount, 0));
+    const std::uint64_t triples = std::min(statementCount, n * (n > 0 ? n - 1 : 0) / 2 * (n > 1 ? n - 2 : 0) / 3);
+    return TripleTable::bytesFor(taxonCount, statementCount, triples) + triples * TripleIndex::kBytesPerTriple;
 }
 
 std::variant<SearchResult, SearchError> findBestTrees(int taxonCount, const std::vector<WeightedStatement>& statements,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "search/character_scores.h"
 #include "search/search_limits.h"
 #include "search/tree.h"
 #include "search/tree_count.h"
@@ -82,6 +83,14 @@ using SearchError = Failure;
 // kLargestExact taxa, and with "Error: not enough memory for tree search"
 // when memory runs out (in any of its threads).
 std::variant<SearchResult, SearchError> findBestTrees(const TripleTable& table, const SearchSettings& settings);
+
+// A heuristic search (whatever settings.method says) on statements kept per
+// character, for matrices whose distinct triples take too much memory.
+std::variant<SearchResult, SearchError> findBestTrees(const CharacterScores& scores, const SearchSettings& settings);
+
+// About the bytes the statements take summed per distinct triple for the
+// search (table and index): statementCount bounds the triples.
+std::uint64_t tripleFormBytes(int taxonCount, std::uint64_t statementCount);
 
 // The same for a list of statements (summed into a table first); also fails
 // when a statement is malformed.

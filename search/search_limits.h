@@ -18,6 +18,13 @@ inline constexpr int kLargestAutomaticExact = kLargestAutomaticExactSearch;
 // enough to fill a dense one.
 inline constexpr int kLargestDenseTripleTable = 256;
 
+// A heuristic search whose statements, summed per distinct triple and
+// listed under each taxon, would take more memory than this scores trees
+// per character instead (memory: taxa × characters). Per triple a move
+// costs the triples of the moved taxa, per character the taxa times the
+// characters the moved taxa have a state in: the triples pay below this.
+inline constexpr std::uint64_t kTripleFormBudget = std::uint64_t{1} << 30;
+
 // The numbers a run may ask for, and their defaults, are those of ConvertOptions.
 inline constexpr int kDefaultReplicates = ConvertOptions::kDefaultReplicates;
 inline constexpr int kDefaultMaxTrees = ConvertOptions::kDefaultMaxTrees;

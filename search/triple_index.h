@@ -20,6 +20,8 @@ struct TripleEntry {
 // search can visit exactly the statements that involve a taxon.
 class TripleIndex {
 public:
+    static constexpr std::uint64_t kBytesPerTriple = 3 * sizeof(TripleEntry);
+
     explicit TripleIndex(const TripleTable& table);
 
     int taxonCount() const { return taxonCount_; }

@@ -28,6 +28,12 @@ bool denseFits(int taxonCount, std::uint64_t statementCount) {
 
 }  // namespace
 
+std::uint64_t TripleTable::bytesFor(int taxonCount, std::uint64_t statementCount, std::uint64_t tripleCount) {
+    if (!denseFits(taxonCount, statementCount)) return tripleCount * 46;
+    const auto n = static_cast<std::uint64_t>(std::max(taxonCount, 0));
+    return n * (n > 0 ? n - 1 : 0) / 2 * n * sizeof(double);
+}
+
 TripleTable::TripleTable(int taxonCount, std::uint64_t statementCount)
     : taxonCount_(taxonCount), dense_(denseFits(taxonCount, statementCount)) {
     if (dense_) {

@@ -57,6 +57,10 @@ public:
                       static_cast<int>(keys_[i] >> (2 * kTaxonBits)), weights_[i]);
     }
 
+    // About the bytes a table takes for this many statements on this many
+    // distinct triples (its peak while growing left out).
+    static std::uint64_t bytesFor(int taxonCount, std::uint64_t statementCount, std::uint64_t tripleCount);
+
     double total() const { return total_; }                // weight of every statement
     double tolerance() const { return 1e-9 * total_; }     // scores this close are equal
     std::size_t tripleCount() const { return tripleCount_; }  // triples with weight

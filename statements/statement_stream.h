@@ -85,6 +85,12 @@ public:
         });
     }
 
+    // Whether forEachStatement visits every statement the characters make
+    // (no "-mus" reduction leaves one out).
+    bool takesEveryStatement() const { return reduction_.keepsAll(); }
+    // The weight forEachStatement gives each statement of this character.
+    double statementWeight(const CharacterLayout& layout) const;
+
     // The rows of the written columns; takes the pooled statements, so it is
     // called once.
     std::unique_ptr<RowSource> takeRows(bool binaryOutput, bool outgroupRow);
@@ -102,7 +108,6 @@ private:
 
     const ColumnSelection* columnsKeptByReduction() const { return reduction_.keepsAll() ? nullptr : &reduction_.kept; }
     std::int32_t sourceCharacterOf(const CharacterLayout& layout) const;
-    double statementWeight(const CharacterLayout& layout) const;
     ColumnMap makeColumnMap();
 
     const StatementInput& input_;

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
+#include <variant>
 
 #include "search/character_scores.h"
+#include "search/search.h"
 #include "search/tree.h"
 #include "support/random_statements.h"
 #include "search_test_helpers.h"
@@ -185,6 +188,37 @@ TEST(CharacterScores, RegraftGainsMatchTheScoreCountedAfresh) {
                 tree.reindex();
             }
         }
+    }
+}
+
+// The same moves through either form: without the ratchet (whose
+// reweighting differs: per character here, per triple there) the same trees;
+// with it, every tree holds the score claimed.
+TEST(CharacterScores, HeuristicSearchAgreesWithTheTripleForm) {
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 4; ++round) {
+        const MatrixKind& kind = kKinds[static_cast<std::size_t>(round) % std::size(kKinds)];
+        SCOPED_TRACE(kind.name);
+        const Case c = caseOf(kind, 24 + drawBelow(random, 20), 30, random);
+        SearchSettings settings = settingsFor(SearchMethod::Heuristic);
+        settings.replicates = 3;
+        settings.seed = 100 + static_cast<std::uint64_t>(round);
+        settings.ratchet = 0;
+        const SearchResult perTriple = searchOrFail(c.scores.taxonCount(), c.statements, settings);
+        auto outcome = findBestTrees(c.scores, settings);
+        ASSERT_TRUE(std::holds_alternative<SearchResult>(outcome));
+        const SearchResult& perCharacter = std::get<SearchResult>(outcome);
+        EXPECT_NEAR(perCharacter.score, perTriple.score, 1e-9 * c.scores.total());
+        EXPECT_NEAR(perCharacter.total, perTriple.total, 1e-9 * c.scores.total());
+        ASSERT_EQ(perCharacter.trees.size(), perTriple.trees.size());
+        for (std::size_t i = 0; i < perTriple.trees.size(); ++i)
+            EXPECT_EQ(clusterMasks(perCharacter.trees[i]), clusterMasks(perTriple.trees[i]));
+
+        settings.ratchet = 3;
+        auto ratcheted = findBestTrees(c.scores, settings);
+        ASSERT_TRUE(std::holds_alternative<SearchResult>(ratcheted));
+        for (const Tree& tree : std::get<SearchResult>(ratcheted).trees)
+            EXPECT_NEAR(scoreTree(tree, c.statements), std::get<SearchResult>(ratcheted).score, 1e-9 * c.scores.total());
     }
 }
 

@@ -1,0 +1,35 @@
+#include "converter/character_scoring.h"
+
+#include <vector>
+
+#include "search/search.h"
+
+namespace kelvoran {
+
+bool scoresPerCharacter(const StatementStream& stream, std::uint64_t budget) {
+    if (!stream.takesEveryStatement()) return false;
+    const int taxa = stream.input().matrix.taxonCount();
+    return tripleFormBytes(taxa, static_cast<std::uint64_t>(stream.columns().plan.columnCount)) > budget;
+}
+
+CharacterScores characterScoresOf(const StatementStream& stream) {
+    const Matrix& matrix = stream.input().matrix;
+    const StatementPlan& plan = stream.columns().plan;
+    CharacterScores scores(matrix.taxonCount());
+    std::vector<std::int8_t> states(static_cast<std::size_t>(matrix.taxonCount()));
+    std::vector<std::int8_t> pairStates;
+    for (const CharacterLayout& layout : plan.characters) {
+        // With an outgroup of unknown state the character has no third taxon.
+        if (plan.hasOutgroup && layout.outgroupState < 0) continue;
+        const auto column = static_cast<std::size_t>(layout.character);
+        for (std::size_t t = 0; t < states.size(); ++t) states[t] = matrix.rows[t][column];
+        pairStates.clear();
+        for (std::uint32_t s = 0; s < layout.pairStateCount; ++s)
+            pairStates.push_back(plan.pairStates[layout.firstPairState + s].state);
+        scores.add(stream.statementWeight(layout), states, pairStates,
+                   plan.hasOutgroup ? layout.outgroupState : std::int8_t{-1});
+    }
+    return scores;
+}
+
+}  // namespace kelvoran

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "search/character_scores.h"
+#include "search/search_limits.h"
+#include "statements/statement_stream.h"
+
+namespace kelvoran {
+
+// Whether a heuristic search over the stream's statements scores trees per
+// character: when every statement the characters make takes part (the
+// per-character form cannot leave some out) and the statements, summed per
+// distinct triple, would take more than budget bytes.
+bool scoresPerCharacter(const StatementStream& stream, std::uint64_t budget = kTripleFormBudget);
+
+// The stream's statements per character: each laid-out character's states,
+// pair states, third rule and weight, as the statement walk makes them.
+CharacterScores characterScoresOf(const StatementStream& stream);
+
+}  // namespace kelvoran

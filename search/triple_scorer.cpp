@@ -1,0 +1,67 @@
+#include "search/triple_scorer.h"
+
+#include <utility>
+
+#include "search/bit_mix.h"
+
+namespace kelvoran {
+
+// The triple's weights, with about a quarter of the triples (chosen by the
+// salt) counted twice while the ratchet reweighs.
+TripleScorer::Weights TripleScorer::weightsOf(int t, const TripleEntry& e) const {
+    if (!reweighting_.active) return {e.third, e.withX, e.withY};
+    int a = t, b = e.x, c = e.y;  // sorted: e.x < e.y
+    if (a > b) std::swap(a, b);
+    if (b > c) std::swap(b, c);
+    if (a > b) std::swap(a, b);
+    const std::uint64_t h = mixBits(reweighting_.salt ^ (static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ULL) ^
+                                    (static_cast<std::uint64_t>(b) << 21) ^ (static_cast<std::uint64_t>(c) << 42));
+    const double factor = (h & 3) == 0 ? 2.0 : 1.0;
+    return {e.third * factor, e.withX * factor, e.withY * factor};
+}
+
+// For every triple with one taxon t moving and the other two in the tree
+// and staying, what t's side gains at each clade's top. Nodes named joint
+// (out of the tree once pruned) stand for sibling.
+void TripleScorer::addRegraftGains(const WorkingTree& tree, const MovingTaxa& moving, int, int joint, int sibling,
+                                   std::vector<double>& gain) {
+    for (const auto t : moving.taxa) {
+        for (const auto& e : triples_.of(t)) {
+            if (!moving.placed[static_cast<std::size_t>(e.x)] || !moving.placed[static_cast<std::size_t>(e.y)] ||
+                moving.moving[static_cast<std::size_t>(e.x)] || moving.moving[static_cast<std::size_t>(e.y)])
+                continue;
+            const Weights w = weightsOf(t, e);
+            auto [towardX, towardY] = tree.towardBoth(e.x, e.y);
+            if (towardX == joint) towardX = sibling;
+            if (towardY == joint) towardY = sibling;
+            gain[static_cast<std::size_t>(towardX)] += w.withX - w.third;
+            gain[static_cast<std::size_t>(towardY)] += w.withY - w.third;
+        }
+    }
+}
+
+// The statements with one taxon moving.
+double TripleScorer::heldAcross(const WorkingTree& tree, const MovingTaxa& moving) {
+    double held = 0;
+    for (const auto t : moving.taxa) {
+        for (const auto& e : triples_.of(t)) {
+            if (moving.moving[static_cast<std::size_t>(e.x)] || moving.moving[static_cast<std::size_t>(e.y)]) continue;
+            held += heldOf(tree, t, e, weightsOf(t, e));
+        }
+    }
+    return held;
+}
+
+// Each triple once, from its smallest taxon.
+double TripleScorer::score(const WorkingTree& tree) {
+    double held = 0;
+    for (int t = 0; t < triples_.taxonCount(); ++t) {
+        for (const auto& e : triples_.of(t)) {
+            if (e.x < t) continue;
+            held += heldOf(tree, t, e, e);
+        }
+    }
+    return held;
+}
+
+}  // namespace kelvoran

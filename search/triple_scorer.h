@@ -1,0 +1,42 @@
+#pragma once
+
+#include "search/move_scorer.h"
+#include "search/triple_index.h"
+
+namespace kelvoran {
+
+// Scores moves from the triples listed under each taxon. Pruning a subtree
+// P, only statements with exactly one taxon p in P depend on where P is put
+// back (with two or three in P their fate is fixed). For such a triple
+// {p, x, y}, with L = lca(x,y) and cx, cy its children towards x and y, P
+// attached above node v holds (p,x|y) when v is in cx's clade, (p,y|x) when
+// v is in cy's clade and (x,y|p) otherwise: each weight is added at the top
+// of its clade, so a single walk down the remaining tree sums the score of
+// every regraft position.
+class TripleScorer : public MoveScorer {
+public:
+    explicit TripleScorer(const TripleIndex& triples) : triples_(triples) {}
+
+    void addRegraftGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
+                         std::vector<double>& gain) override;
+    double heldAcross(const WorkingTree& tree, const MovingTaxa& moving) override;
+    double score(const WorkingTree& tree) override;
+
+private:
+    struct Weights {
+        double third, withX, withY;
+    };
+    Weights weightsOf(int t, const TripleEntry& e) const;
+    // The weight the tree holds of taxon t's entry: of the statement it
+    // resolves (t apart from the pair, or t with x, or t with y).
+    template <class Resolutions>
+    static double heldOf(const WorkingTree& tree, int t, const TripleEntry& e, const Resolutions& w) {
+        const int towardX = tree.towardFirst(e.x, e.y);
+        if (!tree.isBelow(t, tree.parent(towardX))) return w.third;
+        return tree.isBelow(t, towardX) ? w.withX : w.withY;
+    }
+
+    const TripleIndex& triples_;
+};
+
+}  // namespace kelvoran
