@@ -15,7 +15,7 @@ void CharacterScores::add(double weight, std::span<const std::int8_t> states, st
         if (found != pairStates.end()) return static_cast<std::uint8_t>(found - pairStates.begin());
         return thirdState < 0 || state == thirdState ? k : kNotCounted;
     };
-    Character c{weight, codes_.size(), k, -1};
+    Character c{weight, codes_.size(), counterWidth_, k, -1};
     if (thirdState >= 0) c.thirdCounter = static_cast<std::int8_t>(counterOf(thirdState));
 
     std::vector<std::int64_t> counters(static_cast<std::size_t>(k) + 2, 0);
@@ -29,67 +29,109 @@ void CharacterScores::add(double weight, std::span<const std::int8_t> states, st
     std::int64_t statements = 0;
     for (int s = 0; s < k; ++s) {
         const std::int64_t n = counters[static_cast<std::size_t>(s)];
-        const std::int64_t thirds = c.thirdCounter < 0 ? counters[k + 1] - n
-                                    : c.thirdCounter == s ? 0
-                                                          : counters[static_cast<std::size_t>(c.thirdCounter)];
-        statements += n * (n - 1) / 2 * thirds;
+        statements += n * (n - 1) / 2 * c.thirdsOf(counters.data(), s);
     }
     total_ += weight * static_cast<double>(statements);
+    counterWidth_ += c.width();
     characters_.push_back(c);
 }
 
-void CharacterScorer::orderTree(const WorkingTree& tree, int node, int joint, int sibling) {
-    order_.clear();
-    orderParent_.clear();
+void CharacterScorer::orderTree(const WorkingTree& tree, int node, int joint, int sibling,
+                                std::vector<std::int32_t>& order, std::vector<std::int32_t>& parents) {
+    order.clear();
+    parents.clear();
     auto standIn = [&](int v) { return v == joint ? sibling : v; };
-    std::vector<std::pair<int, std::int32_t>>& stack = stack_;
-    stack.assign(1, {standIn(tree.root()), -1});
-    while (!stack.empty()) {
-        const auto [v, parentSlot] = stack.back();
-        stack.pop_back();
-        const auto slot = static_cast<std::int32_t>(order_.size());
-        order_.push_back(v);
-        orderParent_.push_back(parentSlot);
+    stack_.assign(1, {standIn(tree.root()), -1});
+    while (!stack_.empty()) {
+        const auto [v, parent] = stack_.back();
+        stack_.pop_back();
+        order.push_back(v);
+        parents.push_back(parent);
         if (v < tree.taxonCount()) continue;
         for (const int child : tree.children(v))
-            if (child != node) stack.push_back({standIn(child), slot});
+            if (child != node) stack_.push_back({standIn(child), v});
     }
 }
 
-void CharacterScorer::countBelow(const Character& c) {
-    const std::size_t width = stride(c);
-    counts_.assign(order_.size() * width, 0);
-    const int taxa = scores_.taxonCount();
-    for (std::size_t slot = order_.size(); slot-- > 0;) {
-        std::int64_t* here = counts_.data() + slot * width;
-        const int v = order_[slot];
-        if (v < taxa) {
-            const std::uint8_t code = scores_.codeOf(c, v);
-            if (code == CharacterScores::kNotCounted) continue;
-            here[code] = 1;
-            here[width - 1] = 1;
+// A search asks for many positions on one tree between changes, so the
+// counts of every clade are kept until the tree's shape changes.
+void CharacterScorer::countTree(const WorkingTree& tree) {
+    const auto nodes = static_cast<std::size_t>(2 * tree.taxonCount() - 1);
+    bool same = countedRoot_ == tree.root() && countedParents_.size() == nodes;
+    for (std::size_t v = 0; same && v < nodes; ++v) same = countedParents_[v] == tree.parent(static_cast<int>(v));
+    if (same) return;
+    countedRoot_ = tree.root();
+    countedParents_.resize(nodes);
+    for (std::size_t v = 0; v < nodes; ++v) countedParents_[v] = tree.parent(static_cast<int>(v));
+
+    const std::size_t width = scores_.counterWidth();
+    counts_.resize(nodes * width);
+    orderTree(tree, -1, -1, -1, countedOrder_, countedParentOf_);
+    const auto& characters = scores_.characters();
+    for (std::size_t slot = countedOrder_.size(); slot-- > 0;) {
+        const int v = countedOrder_[slot];
+        Count* here = countsOf(v);
+        if (v < tree.taxonCount()) {
+            std::fill(here, here + width, 0);
+            for (const Character& c : characters) {
+                const std::uint8_t code = scores_.codeOf(c, v);
+                if (code == CharacterScores::kNotCounted) continue;
+                here[c.firstCounter + code] = 1;
+                here[c.firstCounter + c.width() - 1] = 1;
+            }
+        } else {
+            const auto& kids = tree.children(v);
+            const Count* left = countsOf(kids[0]);
+            const Count* right = countsOf(kids[1]);
+            for (std::size_t i = 0; i < width; ++i) here[i] = left[i] + right[i];
         }
-        if (orderParent_[slot] < 0) continue;
-        std::int64_t* above = counts_.data() + static_cast<std::size_t>(orderParent_[slot]) * width;
-        for (std::size_t i = 0; i < width; ++i) above[i] += here[i];
+    }
+}
+
+void CharacterScorer::countMoving(std::span<const std::int32_t> taxa) {
+    moving_.assign(scores_.counterWidth(), 0);
+    touched_.clear();
+    const auto& characters = scores_.characters();
+    for (std::size_t index = 0; index < characters.size(); ++index) {
+        const Character& c = characters[index];
+        std::int64_t* counters = moving_.data() + c.firstCounter;
+        for (const std::int32_t t : taxa) {
+            const std::uint8_t code = scores_.codeOf(c, t);
+            if (code == CharacterScores::kNotCounted) continue;
+            ++counters[code];
+            ++counters[c.width() - 1];
+        }
+        if (counters[c.width() - 1] != 0) touched_.push_back(index);
+    }
+}
+
+void CharacterScorer::shiftAncestors(const WorkingTree& tree, int joint, int sign) {
+    const auto& characters = scores_.characters();
+    for (int a = tree.parent(joint); a != -1; a = tree.parent(a)) {
+        Count* here = countsOf(a);
+        for (const std::size_t index : touched_) {
+            const Character& c = characters[index];
+            for (std::size_t i = c.firstCounter; i < c.firstCounter + c.width(); ++i)
+                here[i] += static_cast<Count>(sign * moving_[i]);
+        }
     }
 }
 
 // Σ over nodes v of pairs_s(v) × thirds outside v, the pairs whose lowest
 // common ancestor is v being those below v less those below either child.
 std::int64_t CharacterScorer::characterScore(const Character& c) const {
-    const std::int64_t* all = countsAt(c, 0);
+    const Count* all = countsOf(countedRoot_) + c.firstCounter;
     std::int64_t held = 0;
-    for (std::size_t slot = 0; slot < order_.size(); ++slot) {
-        const std::int64_t* here = countsAt(c, slot);
-        const int parentSlot = orderParent_[slot];
+    for (std::size_t slot = 0; slot < countedOrder_.size(); ++slot) {
+        const Count* here = countsOf(countedOrder_[slot]) + c.firstCounter;
+        const int parent = countedParentOf_[slot];
         for (int s = 0; s < c.pairStates; ++s) {
-            const std::int64_t pairs = here[s] * (here[s] - 1) / 2;
+            const std::int64_t pairs = static_cast<std::int64_t>(here[s]) * (here[s] - 1) / 2;
             if (pairs == 0) continue;
-            held += pairs * (thirdsOf(c, all, s) - thirdsOf(c, here, s));
-            if (parentSlot < 0) continue;
-            const std::int64_t* above = countsAt(c, static_cast<std::size_t>(parentSlot));
-            held -= pairs * (thirdsOf(c, all, s) - thirdsOf(c, above, s));
+            held += pairs * (c.thirdsOf(all, s) - c.thirdsOf(here, s));
+            if (parent < 0) continue;
+            const Count* above = countsOf(parent) + c.firstCounter;
+            held -= pairs * (c.thirdsOf(all, s) - c.thirdsOf(above, s));
         }
     }
     return held;
@@ -102,84 +144,89 @@ double CharacterScorer::weightOf(std::size_t c, const Reweighting& reweighting) 
 }
 
 double CharacterScorer::score(const WorkingTree& tree, const Reweighting& reweighting) {
-    orderTree(tree, -1, -1, -1);
+    countTree(tree);
     double held = 0;
     const auto& characters = scores_.characters();
-    for (std::size_t c = 0; c < characters.size(); ++c) {
-        countBelow(characters[c]);
+    for (std::size_t c = 0; c < characters.size(); ++c)
         held += weightOf(c, reweighting) * static_cast<double>(characterScore(characters[c]));
-    }
     return held;
 }
 
 double CharacterScorer::scoreTouching(const WorkingTree& tree, std::span<const std::int32_t> taxa,
                                       const Reweighting& reweighting) {
-    orderTree(tree, -1, -1, -1);
+    countTree(tree);
+    countMoving(taxa);
     double held = 0;
-    const auto& characters = scores_.characters();
-    for (std::size_t c = 0; c < characters.size(); ++c) {
-        moving_.assign(stride(characters[c]), 0);
-        if (!countTaxa(characters[c], taxa, moving_.data())) continue;
-        countBelow(characters[c]);
-        held += weightOf(c, reweighting) * static_cast<double>(characterScore(characters[c]));
-    }
+    for (const std::size_t c : touched_)
+        held += weightOf(c, reweighting) * static_cast<double>(characterScore(scores_.characters()[c]));
     return held;
 }
 
-bool CharacterScorer::countTaxa(const Character& c, std::span<const std::int32_t> taxa, std::int64_t* counters) const {
-    bool any = false;
-    for (const std::int32_t t : taxa) {
-        const std::uint8_t code = scores_.codeOf(c, t);
-        if (code == CharacterScores::kNotCounted) continue;
-        ++counters[code];
-        ++counters[stride(c) - 1];
-        any = true;
-    }
-    return any;
-}
-
-void CharacterScorer::addRegraftGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node, int joint,
-                                      int sibling, const Reweighting& reweighting, std::vector<double>& gain) {
-    orderTree(tree, node, joint, sibling);
+// What each pair state that the moving taxa take part in adds, read off a
+// node's counters: n_s at pairIndex, the thirds below as
+// thirdSign × counters[thirdIndex] − pairSign × n_s.
+void CharacterScorer::collectTerms(int root, const Reweighting& reweighting) {
+    terms_.clear();
     const auto& characters = scores_.characters();
-    for (std::size_t c = 0; c < characters.size(); ++c) {
-        moving_.assign(stride(characters[c]), 0);
-        if (!countTaxa(characters[c], taxa, moving_.data())) continue;
-        countBelow(characters[c]);
-        characterGains(characters[c], moving_.data(), weightOf(c, reweighting), gain);
+    for (const std::size_t index : touched_) {
+        const Character& c = characters[index];
+        const std::int64_t* p = moving_.data() + c.firstCounter;
+        const Count* all = countsOf(root) + c.firstCounter;
+        const double weight = weightOf(index, reweighting);
+        for (int s = 0; s < c.pairStates; ++s) {
+            const std::int64_t thirds = c.thirdsOf(p, s);
+            if (p[s] == 0 && thirds == 0) continue;
+            Term term{};
+            term.pairIndex = c.firstCounter + static_cast<std::size_t>(s);
+            term.thirdIndex = c.firstCounter + (c.thirdCounter < 0 ? c.width() - 1 : static_cast<std::size_t>(c.thirdCounter));
+            term.thirdSign = c.thirdCounter == s ? 0 : 1;
+            term.pairSign = c.thirdCounter < 0 ? 1 : 0;
+            term.allThirds = c.thirdsOf(all, s);
+            term.pairing = weight * static_cast<double>(p[s]);
+            term.thirding = weight * static_cast<double>(thirds);
+            terms_.push_back(term);
+        }
     }
 }
 
 // With P (p_s taxa of pair state s, r_s thirds) attached above u: every node
-// on the path from the root to u's parent gains p_s × (u's side's sibling
-// clade) new pairs but loses none of its thirds outside, every other node
-// of the tree has P's thirds outside it, and the new node pairs u's clade
-// with P. Per node b below a, the edge term plus Z(b) − Z(a), Z(b) being the
+// on the path from the root to u's parent gains p_s × (the other child's
+// state-s taxa) pairs but keeps its thirds outside, every other node of the
+// tree has P's thirds outside it, and the new node pairs u's clade with P.
+// So per node b below a: the edge term, plus Z(b) − Z(a), Z(b) being the
 // new node's term when attached above b, so that the path sums telescope.
-void CharacterScorer::characterGains(const Character& c, const std::int64_t* moving, double weight,
-                                     std::vector<double>& gain) {
-    const std::int64_t* all = countsAt(c, 0);
-    joinTerm_.assign(order_.size(), 0);
+void CharacterScorer::addRegraftGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node,
+                                      int joint, int sibling, const Reweighting& reweighting,
+                                      std::vector<double>& gain) {
+    countTree(tree);
+    countMoving(taxa);
+    if (touched_.empty()) return;
+    if (joint >= 0) shiftAncestors(tree, joint, -1);
+    orderTree(tree, node, joint, sibling, order_, parentOf_);
+    collectTerms(order_[0], reweighting);
+    joinTerm_.assign(gain.size(), 0.0);
     for (std::size_t slot = 0; slot < order_.size(); ++slot) {
-        const std::int64_t* here = countsAt(c, slot);
-        std::int64_t term = 0;
-        for (int s = 0; s < c.pairStates; ++s)
-            if (moving[s] != 0) term += moving[s] * here[s] * (thirdsOf(c, all, s) - thirdsOf(c, here, s));
-        joinTerm_[slot] = term;
-    }
-    gain[static_cast<std::size_t>(order_[0])] += weight * static_cast<double>(joinTerm_[0]);
-    for (std::size_t slot = 1; slot < order_.size(); ++slot) {
-        const auto parentSlot = static_cast<std::size_t>(orderParent_[slot]);
-        const std::int64_t* here = countsAt(c, slot);
-        const std::int64_t* above = countsAt(c, parentSlot);
-        std::int64_t term = joinTerm_[slot] - joinTerm_[parentSlot];
-        for (int s = 0; s < c.pairStates; ++s) {
-            const std::int64_t besides = above[s] - here[s];
-            term += moving[s] * besides * (thirdsOf(c, all, s) - thirdsOf(c, above, s)) -
-                    thirdsOf(c, moving, s) * here[s] * besides;
+        const int v = order_[slot], a = parentOf_[slot];
+        const Count* here = countsOf(v);
+        double join = 0, edge = 0;
+        for (const Term& t : terms_) {
+            const std::int64_t n = here[t.pairIndex];
+            const std::int64_t outside = t.allThirds - (t.thirdSign * here[t.thirdIndex] - t.pairSign * n);
+            join += t.pairing * static_cast<double>(n * outside);
         }
-        gain[static_cast<std::size_t>(order_[slot])] += weight * static_cast<double>(term);
+        if (a >= 0) {
+            const Count* above = countsOf(a);
+            for (const Term& t : terms_) {
+                const std::int64_t n = here[t.pairIndex], besides = above[t.pairIndex] - n;
+                const std::int64_t outside =
+                    t.allThirds - (t.thirdSign * above[t.thirdIndex] - t.pairSign * above[t.pairIndex]);
+                edge += t.pairing * static_cast<double>(besides * outside) - t.thirding * static_cast<double>(n * besides);
+            }
+        }
+        joinTerm_[static_cast<std::size_t>(v)] = join;
+        gain[static_cast<std::size_t>(v)] += edge + join - (a < 0 ? 0.0 : joinTerm_[static_cast<std::size_t>(a)]);
     }
+    if (joint >= 0) shiftAncestors(tree, joint, +1);
 }
 
 }  // namespace kelvoran

@@ -41,15 +41,27 @@ public:
     double tolerance() const { return 1e-9 * total_; }
     bool hasWeight() const { return total_ > 0; }
     std::size_t bytes() const { return characters_.capacity() * sizeof(Character) + codes_.capacity(); }
+    // Counters of every character side by side: a clade's taxa counted.
+    std::size_t counterWidth() const { return counterWidth_; }
 
     // How one character's taxa are counted: by counter (0..pairStates−1 the
     // pair states, pairStates every other state that counts) or not at all.
     static constexpr std::uint8_t kNotCounted = 0xFF;
+    // Its counters, from firstCounter among counterWidth: one per pair state,
+    // one for the other states that count, then their sum.
     struct Character {
         double weight;
         std::size_t firstCode;     // codes[firstCode + taxon]
+        std::size_t firstCounter;
         std::uint8_t pairStates;
         std::int8_t thirdCounter;  // −1: thirds are every counted taxon outside the pair's state
+        std::size_t width() const { return static_cast<std::size_t>(pairStates) + 2; }
+        // Thirds among the taxa counted: every one outside state s, or those of the third state.
+        template <class Count>
+        std::int64_t thirdsOf(const Count* counters, int s) const {
+            if (thirdCounter < 0) return counters[pairStates + 1] - counters[s];
+            return thirdCounter == s ? 0 : counters[thirdCounter];
+        }
     };
     const std::vector<Character>& characters() const { return characters_; }
     std::uint8_t codeOf(const Character& c, int taxon) const { return codes_[c.firstCode + static_cast<std::size_t>(taxon)]; }
@@ -58,6 +70,7 @@ private:
     int taxonCount_;
     std::vector<Character> characters_;
     std::vector<std::uint8_t> codes_;
+    std::size_t counterWidth_ = 0;
     double total_ = 0;
 };
 
@@ -93,27 +106,44 @@ public:
 
 private:
     using Character = CharacterScores::Character;
-    // The tree without node (joint standing for sibling) in preorder, with
-    // each node's parent in it.
-    void orderTree(const WorkingTree& tree, int node, int joint, int sibling);
-    // For character c and every ordered node: its counters, then their sum.
-    void countBelow(const Character& c);
+    using Count = std::int32_t;
+
+    // The tree's counters per node, recounted when its shape changed since.
+    void countTree(const WorkingTree& tree);
+    // The tree without node (joint standing for sibling, −1: the whole
+    // tree) in preorder into order, each node's parent into parents.
+    void orderTree(const WorkingTree& tree, int node, int joint, int sibling, std::vector<std::int32_t>& order,
+                   std::vector<std::int32_t>& parents);
+    // taxa counted per character into moving_; the characters in which one counts into touched_.
+    void countMoving(std::span<const std::int32_t> taxa);
+    // Adds sign × moving_ to the counters of joint's ancestors.
+    void shiftAncestors(const WorkingTree& tree, int joint, int sign);
     std::int64_t characterScore(const Character& c) const;
-    // The counters of taxa in c, into counters (stride(c) of them); false when none counts.
-    bool countTaxa(const Character& c, std::span<const std::int32_t> taxa, std::int64_t* counters) const;
-    void characterGains(const Character& c, const std::int64_t* moving, double weight, std::vector<double>& gain);
+    // One pair state of a touched character, as the regraft gains read it.
+    struct Term {
+        std::size_t pairIndex, thirdIndex;
+        std::int64_t thirdSign, pairSign, allThirds;
+        double pairing, thirding;  // weight × p_s, weight × r_s
+    };
+    void collectTerms(int root, const Reweighting& reweighting);
     double weightOf(std::size_t c, const Reweighting& reweighting) const;
-    static std::int64_t thirdsOf(const Character& c, const std::int64_t* counters, int s) {
-        if (c.thirdCounter < 0) return counters[c.pairStates + 1] - counters[s];
-        return c.thirdCounter == s ? 0 : counters[c.thirdCounter];
+    Count* countsOf(int node) { return counts_.data() + static_cast<std::size_t>(node) * scores_.counterWidth(); }
+    const Count* countsOf(int node) const {
+        return counts_.data() + static_cast<std::size_t>(node) * scores_.counterWidth();
     }
-    static std::size_t stride(const Character& c) { return static_cast<std::size_t>(c.pairStates) + 2; }
-    const std::int64_t* countsAt(const Character& c, std::size_t slot) const { return counts_.data() + slot * stride(c); }
 
     const CharacterScores& scores_;
-    std::vector<std::int32_t> order_, orderParent_;  // orderParent_: slot of the parent, −1 for the root
-    std::vector<std::int64_t> counts_, moving_, joinTerm_;
-    std::vector<std::pair<int, std::int32_t>> stack_;
+    // Per node of the tree last counted: its counters (all characters side by side).
+    std::vector<Count> counts_;
+    std::vector<std::int32_t> countedParents_, countedOrder_, countedParentOf_;
+    int countedRoot_ = -1;
+    // The pruned tree, the moving taxa's counters and the characters they touch.
+    std::vector<std::int32_t> order_, parentOf_;
+    std::vector<std::int64_t> moving_;
+    std::vector<std::size_t> touched_;
+    std::vector<Term> terms_;
+    std::vector<double> joinTerm_;
+    std::vector<std::pair<int, int>> stack_;
 };
 
 }  // namespace kelvoran
