@@ -35,15 +35,9 @@ struct Clock {
     }
 };
 
+// One character's statements at a time: all of them at once would not fit.
 void sumInto(TripleTable& table, const std::vector<int>& row) {
-    const int taxa = static_cast<int>(row.size());
-    for (int i = 0; i < taxa; ++i)
-        for (int j = i + 1; j < taxa; ++j) {
-            const int state = row[static_cast<std::size_t>(i)];
-            if (state < 0 || state != row[static_cast<std::size_t>(j)]) continue;
-            for (int k = 0; k < taxa; ++k)
-                if (row[static_cast<std::size_t>(k)] >= 0 && row[static_cast<std::size_t>(k)] != state) table.add(i, j, k, 1);
-        }
+    for (const auto& s : statementsOf({row})) table.add(s.pairA, s.pairB, s.third, s.weight);
 }
 
 }  // namespace

@@ -162,6 +162,15 @@ double CharacterScorer::scoreTouching(const WorkingTree& tree, std::span<const s
     return held;
 }
 
+CharacterScorer::Term CharacterScorer::termOf(const Character& c, int s) {
+    Term term{};
+    term.pairIndex = c.firstCounter + static_cast<std::size_t>(s);
+    term.thirdIndex = c.firstCounter + (c.thirdCounter < 0 ? c.width() - 1 : static_cast<std::size_t>(c.thirdCounter));
+    term.thirdSign = c.thirdCounter == s ? 0 : 1;
+    term.pairSign = c.thirdCounter < 0 ? 1 : 0;
+    return term;
+}
+
 // What each pair state that the moving taxa take part in adds, read off a
 // node's counters: n_s at pairIndex, the thirds below as
 // thirdSign × counters[thirdIndex] − pairSign × n_s.
@@ -176,11 +185,7 @@ void CharacterScorer::collectTerms(int root, const Reweighting& reweighting) {
         for (int s = 0; s < c.pairStates; ++s) {
             const std::int64_t thirds = c.thirdsOf(p, s);
             if (p[s] == 0 && thirds == 0) continue;
-            Term term{};
-            term.pairIndex = c.firstCounter + static_cast<std::size_t>(s);
-            term.thirdIndex = c.firstCounter + (c.thirdCounter < 0 ? c.width() - 1 : static_cast<std::size_t>(c.thirdCounter));
-            term.thirdSign = c.thirdCounter == s ? 0 : 1;
-            term.pairSign = c.thirdCounter < 0 ? 1 : 0;
+            Term term = termOf(c, s);
             term.allThirds = c.thirdsOf(all, s);
             term.pairing = weight * static_cast<double>(p[s]);
             term.thirding = weight * static_cast<double>(thirds);
@@ -227,6 +232,65 @@ void CharacterScorer::addRegraftGains(const WorkingTree& tree, std::span<const s
         gain[static_cast<std::size_t>(v)] += edge + join - (a < 0 ? 0.0 : joinTerm_[static_cast<std::size_t>(a)]);
     }
     if (joint >= 0) shiftAncestors(tree, joint, +1);
+}
+
+void CharacterScorer::collectRootingTerms(int node, const Reweighting& reweighting) {
+    terms_.clear();
+    const auto& characters = scores_.characters();
+    const Count* inClade = countsOf(node);
+    for (const std::size_t index : touched_) {
+        const Character& c = characters[index];
+        const Count* all = inClade + c.firstCounter;
+        const double weight = weightOf(index, reweighting);
+        for (int s = 0; s < c.pairStates; ++s) {
+            const std::int64_t thirds = c.thirdsOf(all, s);
+            if (all[s] < 2 || thirds == 0) continue;
+            Term term = termOf(c, s);
+            term.allThirds = thirds;
+            term.pairing = weight;
+            term.inClade = all[s];
+            terms_.push_back(term);
+        }
+    }
+}
+
+// Rooted anew above u, the clade's nodes on the path from its root w0 down
+// to u's parent wk change: each w_i (i >= 1) becomes the complement of its
+// child towards u, w_{i+1}. Only statements with all three taxa in the
+// clade change, and per pair state (N of its taxa in the clade, Q thirds) w_i
+// held [C(n_i) - C(n_{i+1}) - C(n_o)] × (Q - q_i) and holds
+// [C(N - n_{i+1}) - C(n_o) - C(N - n_i)] × q_{i+1}, o being w_{i+1}'s
+// sibling and C(m) = m(m-1)/2. The change is put at w_{i+1}.
+void CharacterScorer::addRootingGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node,
+                                      const Reweighting& reweighting, std::vector<double>& gain) {
+    countTree(tree);
+    countMoving(taxa);
+    collectRootingTerms(node, reweighting);
+    if (terms_.empty()) return;
+    auto pairs = [](std::int64_t m) { return m * (m - 1) / 2; };
+    stack_.clear();
+    for (const int child : tree.children(node))
+        if (child >= tree.taxonCount())
+            for (const int grandchild : tree.children(child)) stack_.push_back({grandchild, child});
+    while (!stack_.empty()) {
+        const auto [b, a] = stack_.back();
+        stack_.pop_back();
+        const Count* here = countsOf(b);
+        const Count* above = countsOf(a);
+        double change = 0;
+        for (const Term& t : terms_) {
+            const std::int64_t all = t.inClade;
+            const std::int64_t nb = here[t.pairIndex], na = above[t.pairIndex], no = na - nb;
+            const std::int64_t qb = t.thirdSign * here[t.thirdIndex] - t.pairSign * nb;
+            const std::int64_t qa = t.thirdSign * above[t.thirdIndex] - t.pairSign * na;
+            const std::int64_t held = (pairs(na) - pairs(nb) - pairs(no)) * (t.allThirds - qa);
+            const std::int64_t holds = (pairs(all - nb) - pairs(no) - pairs(all - na)) * qb;
+            change += t.pairing * static_cast<double>(holds - held);
+        }
+        gain[static_cast<std::size_t>(b)] += change;
+        if (b >= tree.taxonCount())
+            for (const int child : tree.children(b)) stack_.push_back({child, b});
+    }
 }
 
 }  // namespace kelvoran

@@ -104,6 +104,13 @@ public:
     void addRegraftGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node, int joint, int sibling,
                          const Reweighting& reweighting, std::vector<double>& gain);
 
+    // Adds to gain, at the nodes inside the clade below node (taxa: its
+    // taxa), what rooting that clade anew on the edge above each scores:
+    // the sum of gain from node's grandchildren down to u is the change of
+    // rooting it above u (rootings above node's children are the present one).
+    void addRootingGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node,
+                         const Reweighting& reweighting, std::vector<double>& gain);
+
 private:
     using Character = CharacterScores::Character;
     using Count = std::int32_t;
@@ -123,9 +130,13 @@ private:
     struct Term {
         std::size_t pairIndex, thirdIndex;
         std::int64_t thirdSign, pairSign, allThirds;
-        double pairing, thirding;  // weight × p_s, weight × r_s
+        double pairing, thirding;  // weight × p_s, weight × r_s; rooting: the weight, 0
+        std::int64_t inClade;      // rooting: the clade's taxa in the pair state
     };
+    static Term termOf(const Character& c, int s);
     void collectTerms(int root, const Reweighting& reweighting);
+    // The same for the statements with every taxon in the clade below node.
+    void collectRootingTerms(int node, const Reweighting& reweighting);
     double weightOf(std::size_t c, const Reweighting& reweighting) const;
     Count* countsOf(int node) { return counts_.data() + static_cast<std::size_t>(node) * scores_.counterWidth(); }
     const Count* countsOf(int node) const {

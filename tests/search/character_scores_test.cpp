@@ -160,6 +160,56 @@ TEST(CharacterScores, TotalAndTreeScoresMatchTheStatements) {
     }
 }
 
+// The tree with the clade below node rooted anew on the edge above u (below
+// node's children); node stays the clade's root, each node on the way down
+// to u then holds the rest of the clade.
+void rerootAbove(WorkingTree& tree, int node, int u) {
+    auto parents = tree.parents();
+    std::vector<int> path;  // w_1 .. w_k: from node's child down to u's parent
+    for (int w = parents[static_cast<std::size_t>(u)]; w != node; w = parents[static_cast<std::size_t>(w)]) path.push_back(w);
+    std::reverse(path.begin(), path.end());
+    const auto& slots = tree.children(node);
+    const int besides = slots[0] == path.front() ? slots[1] : slots[0];
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) parents[static_cast<std::size_t>(path[i])] = path[i + 1];
+    parents[static_cast<std::size_t>(path.back())] = node;
+    parents[static_cast<std::size_t>(u)] = node;
+    parents[static_cast<std::size_t>(besides)] = path.front();
+    tree.assign(parents);
+}
+
+TEST(CharacterScores, RootingGainsMatchTheScoreCountedAfresh) {
+    std::mt19937_64 random(1995);
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        for (int round = 0; round < 3; ++round) {
+            const int taxa = 5 + drawBelow(random, 9);
+            const Case c = caseOf(kind, taxa, 5, random);
+            CharacterScorer scorer(c.scores);
+            WorkingTree tree(taxa);
+            assignRandomTree(tree, random);
+            const std::vector<char> all(static_cast<std::size_t>(taxa), 1);
+            const auto original = tree.parents();
+            const double before = scoreOf(tree, all, c.statements);
+            for (int node = taxa; node < tree.nodeCount(); ++node) {
+                const std::vector<std::int32_t> clade(tree.taxaBelow(node).begin(), tree.taxaBelow(node).end());
+                std::vector<double> gain(static_cast<std::size_t>(2 * taxa), 0.0);
+                scorer.addRootingGains(tree, clade, node, {}, gain);
+                std::vector<std::pair<int, double>> rootings;
+                for (const auto& [u, sum] : positionSums(tree, gain)) {
+                    bool inside = false;
+                    for (int w = tree.parent(u); w != -1 && !inside; w = tree.parent(w)) inside = tree.parent(w) == node;
+                    if (inside) rootings.push_back({u, sum});
+                }
+                for (const auto& [u, claimed] : rootings) {
+                    rerootAbove(tree, node, u);
+                    EXPECT_NEAR(claimed, scoreOf(tree, all, c.statements) - before, 1e-9 * (1 + c.scores.total()));
+                    tree.assign(original);
+                }
+            }
+        }
+    }
+}
+
 // Every clade of random whole trees pruned, with true and ratchet weights;
 // and every taxon added to a tree of some taxa, as random addition does.
 TEST(CharacterScores, RegraftGainsMatchTheScoreCountedAfresh) {
