@@ -137,6 +137,30 @@ std::int64_t CharacterScorer::characterScore(const Character& c) const {
     return held;
 }
 
+void CharacterScorer::heldPerNode(const WorkingTree& tree, std::vector<double>& held) {
+    countTree(tree);
+    held.assign(countedParents_.size(), 0.0);
+    const auto& characters = scores_.characters();
+    auto pairs = [](std::int64_t m) { return m * (m - 1) / 2; };
+    for (std::size_t slot = 0; slot < countedOrder_.size(); ++slot) {
+        const int v = countedOrder_[slot];
+        if (v < tree.taxonCount()) continue;
+        const auto& kids = tree.children(v);
+        double sum = 0;
+        for (const Character& c : characters) {
+            const Count* all = countsOf(countedRoot_) + c.firstCounter;
+            const Count* here = countsOf(v) + c.firstCounter;
+            const Count* left = countsOf(kids[0]) + c.firstCounter;
+            const Count* right = countsOf(kids[1]) + c.firstCounter;
+            std::int64_t count = 0;
+            for (int s = 0; s < c.pairStates; ++s)
+                count += (pairs(here[s]) - pairs(left[s]) - pairs(right[s])) * (c.thirdsOf(all, s) - c.thirdsOf(here, s));
+            sum += c.weight * static_cast<double>(count);
+        }
+        held[static_cast<std::size_t>(v)] = sum;
+    }
+}
+
 double CharacterScorer::weightOf(std::size_t c, const Reweighting& reweighting) const {
     const double weight = scores_.characters()[c].weight;
     if (!reweighting.active) return weight;

@@ -104,6 +104,11 @@ public:
     void addRegraftGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node, int joint, int sibling,
                          const Reweighting& reweighting, std::vector<double>& gain);
 
+    // Per node of the (whole or partial) tree, the weight held of the
+    // statements whose pair's lowest common ancestor it is: it depends on
+    // the clades of the node and its children alone, and sums to the score.
+    void heldPerNode(const WorkingTree& tree, std::vector<double>& held);
+
     // Adds to gain, at the nodes inside the clade below node (taxa: its
     // taxa), what rooting that clade anew on the edge above each scores:
     // the sum of gain from node's grandchildren down to u is the change of

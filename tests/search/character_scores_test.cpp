@@ -155,6 +155,14 @@ TEST(CharacterScores, TotalAndTreeScoresMatchTheStatements) {
                 assignRandomTree(tree, random);
                 std::vector<char> all(static_cast<std::size_t>(taxa), 1);
                 EXPECT_NEAR(scorer.score(tree, {}), scoreOf(tree, all, c.statements), 1e-9 * total);
+                // Per node: the held statements whose pair meets there.
+                std::vector<double> held, expected(static_cast<std::size_t>(tree.nodeCount()), 0.0);
+                scorer.heldPerNode(tree, held);
+                for (const auto& s : c.statements) {
+                    const int meeting = tree.lowestCommonAncestor(s.pairA, s.pairB);
+                    if (!tree.isBelow(s.third, meeting)) expected[static_cast<std::size_t>(meeting)] += s.weight;
+                }
+                for (std::size_t v = 0; v < expected.size(); ++v) EXPECT_NEAR(held[v], expected[v], 1e-9 * total);
             }
         }
     }
