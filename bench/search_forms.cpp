@@ -35,9 +35,20 @@ struct Clock {
     }
 };
 
-// One character's statements at a time: all of them at once would not fit.
+// Every statement of one character, by state: each pair of its taxa
+// against each known taxon of another state.
 void sumInto(TripleTable& table, const std::vector<int>& row) {
-    for (const auto& s : statementsOf({row})) table.add(s.pairA, s.pairB, s.third, s.weight);
+    for (int state = 0; state < 3; ++state) {
+        std::vector<int> members, thirds;
+        for (int t = 0; t < static_cast<int>(row.size()); ++t) {
+            const int own = row[static_cast<std::size_t>(t)];
+            if (own == state) members.push_back(t);
+            else if (own >= 0) thirds.push_back(t);
+        }
+        for (std::size_t a = 0; a < members.size(); ++a)
+            for (std::size_t b = a + 1; b < members.size(); ++b)
+                for (const int third : thirds) table.add(members[a], members[b], third, 1);
+    }
 }
 
 }  // namespace

@@ -233,23 +233,35 @@ void CharacterScorer::addRegraftGains(const WorkingTree& tree, std::span<const s
     if (joint >= 0) shiftAncestors(tree, joint, -1);
     orderTree(tree, node, joint, sibling, order_, parentOf_);
     collectTerms(order_[0], reweighting);
+    // Terms of states with no moving taxon in them (thirds alone) add only
+    // the pairs that the clade's thirds come to split.
+    const auto pairing = static_cast<std::size_t>(
+        std::stable_partition(terms_.begin(), terms_.end(), [](const Term& t) { return t.pairing != 0; }) -
+        terms_.begin());
     joinTerm_.assign(gain.size(), 0.0);
     for (std::size_t slot = 0; slot < order_.size(); ++slot) {
         const int v = order_[slot], a = parentOf_[slot];
         const Count* here = countsOf(v);
         double join = 0, edge = 0;
-        for (const Term& t : terms_) {
+        for (std::size_t i = 0; i < pairing; ++i) {
+            const Term& t = terms_[i];
             const std::int64_t n = here[t.pairIndex];
             const std::int64_t outside = t.allThirds - (t.thirdSign * here[t.thirdIndex] - t.pairSign * n);
             join += t.pairing * static_cast<double>(n * outside);
         }
         if (a >= 0) {
             const Count* above = countsOf(a);
-            for (const Term& t : terms_) {
+            for (std::size_t i = 0; i < pairing; ++i) {
+                const Term& t = terms_[i];
                 const std::int64_t n = here[t.pairIndex], besides = above[t.pairIndex] - n;
                 const std::int64_t outside =
                     t.allThirds - (t.thirdSign * above[t.thirdIndex] - t.pairSign * above[t.pairIndex]);
                 edge += t.pairing * static_cast<double>(besides * outside) - t.thirding * static_cast<double>(n * besides);
+            }
+            for (std::size_t i = pairing; i < terms_.size(); ++i) {
+                const Term& t = terms_[i];
+                const std::int64_t n = here[t.pairIndex];
+                edge -= t.thirding * static_cast<double>(n * (above[t.pairIndex] - n));
             }
         }
         joinTerm_[static_cast<std::size_t>(v)] = join;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,11 +35,7 @@ public:
              std::int8_t thirdState);
 
     int taxonCount() const { return taxonCount_; }
-    std::size_t characterCount() const { return characters_.size(); }
     double total() const { return total_; }  // weight of every statement
-    double tolerance() const { return 1e-9 * total_; }
-    bool hasWeight() const { return total_ > 0; }
-    std::size_t bytes() const { return characters_.capacity() * sizeof(Character) + codes_.capacity(); }
     // Counters of every character side by side: a clade's taxa counted.
     std::size_t counterWidth() const { return counterWidth_; }
 
@@ -80,9 +75,10 @@ class CharacterScorer : public MoveScorer {
 public:
     explicit CharacterScorer(const CharacterScores& scores) : scores_(scores) {}
 
-    void addRegraftGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
-                         std::vector<double>& gain) override {
+    void addMoveGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
+                      std::vector<double>& gain) override {
         addRegraftGains(tree, moving.taxa, node, joint, sibling, reweighting_, gain);
+        if (node >= 0) addRootingGains(tree, moving.taxa, node, reweighting_, gain);
     }
     double heldAcross(const WorkingTree& tree, const MovingTaxa& moving) override {
         return scoreTouching(tree, moving.taxa, reweighting_);
@@ -111,8 +107,9 @@ public:
 
     // Adds to gain, at the nodes inside the clade below node (taxa: its
     // taxa), what rooting that clade anew on the edge above each scores:
-    // the sum of gain from node's grandchildren down to u is the change of
-    // rooting it above u (rootings above node's children are the present one).
+    // the sum of gain from node down to u is the change of rooting it above
+    // u (nothing goes to node or its children: rooted above either is the
+    // present rooting).
     void addRootingGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node,
                          const Reweighting& reweighting, std::vector<double>& gain);
 

@@ -33,11 +33,13 @@ public:
     // Adds to gain, for the taxa pruned (the clade below node, or a taxon
     // not yet in the tree with node and joint −1), what attaching them
     // above each node of the remaining tree scores: the sum of gain along
-    // the path from the root to a node is that score up to a constant.
-    // Called on the indexed tree with the clade still below joint, whose
-    // place its sibling takes once pruned.
-    virtual void addRegraftGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
-                                 std::vector<double>& gain) = 0;
+    // the path from the root to a node is that score up to a constant. For
+    // a clade, also what rooting it anew on the edge above each of its
+    // nodes u (below node's children) gains: the sum of gain from node down
+    // to u. Called on the indexed tree with the clade still below joint,
+    // whose place its sibling takes once pruned.
+    virtual void addMoveGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
+                              std::vector<double>& gain) = 0;
     // Weight held, counted afresh on the indexed tree, of the statements
     // that moving the taxa can change (at least those; the same set each
     // time for the same taxa).
@@ -45,7 +47,7 @@ public:
     // Weight the whole (indexed) tree holds, at the true weights.
     virtual double score(const WorkingTree& tree) = 0;
 
-    // The weights addRegraftGains and heldAcross use from now on.
+    // The weights addMoveGains and heldAcross use from now on.
     void reweigh(const Reweighting& reweighting) { reweighting_ = reweighting; }
 
 protected:

@@ -62,7 +62,7 @@ ReplicateOutcome ReplicateSearch::run(std::uint64_t replicate) {
 
 void ReplicateSearch::collectGains(int node, int joint, int sibling) {
     std::fill(gain_.begin(), gain_.end(), 0.0);
-    scorer_->addRegraftGains(tree_, movingTaxa(), node, joint, sibling, gain_);
+    scorer_->addMoveGains(tree_, movingTaxa(), node, joint, sibling, gain_);
 }
 
 // visit(node, sum) for every node of the tree in walking order, sum being

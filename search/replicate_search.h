@@ -65,7 +65,7 @@ public:
 
 private:
     MovingTaxa movingTaxa() const { return {placed_, moving_, movingTaxa_}; }
-    // gain_ filled afresh for the moving taxa (see MoveScorer::addRegraftGains).
+    // gain_ filled afresh for the moving taxa (see MoveScorer::addMoveGains).
     void collectGains(int node, int joint, int sibling);
     template <class Visit>
     void walkPositions(Visit&& visit);

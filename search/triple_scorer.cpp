@@ -23,8 +23,8 @@ TripleScorer::Weights TripleScorer::weightsOf(int t, const TripleEntry& e) const
 // For every triple with one taxon t moving and the other two in the tree
 // and staying, what t's side gains at each clade's top. Nodes named joint
 // (out of the tree once pruned) stand for sibling.
-void TripleScorer::addRegraftGains(const WorkingTree& tree, const MovingTaxa& moving, int, int joint, int sibling,
-                                   std::vector<double>& gain) {
+void TripleScorer::addMoveGains(const WorkingTree& tree, const MovingTaxa& moving, int, int joint, int sibling,
+                                std::vector<double>& gain) {
     for (const auto t : moving.taxa) {
         for (const auto& e : triples_.of(t)) {
             if (!moving.placed[static_cast<std::size_t>(e.x)] || !moving.placed[static_cast<std::size_t>(e.y)] ||

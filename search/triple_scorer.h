@@ -17,8 +17,8 @@ class TripleScorer : public MoveScorer {
 public:
     explicit TripleScorer(const TripleIndex& triples) : triples_(triples) {}
 
-    void addRegraftGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
-                         std::vector<double>& gain) override;
+    void addMoveGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
+                      std::vector<double>& gain) override;
     double heldAcross(const WorkingTree& tree, const MovingTaxa& moving) override;
     double score(const WorkingTree& tree) override;
 
