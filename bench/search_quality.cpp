@@ -4,9 +4,11 @@
 // entries unknown; or (--random) as many statements on random triples. The
 // statements are summed straight into the table, as a run does.
 //
-//   kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N]
+//   kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N] [--no-fuse]
 //
-// Prints per seed: score, CPU seconds, wall seconds; then the best score.
+// Prints per seed: score, CPU seconds, wall seconds, best trees, replicates
+// that reached the best score (0: fusing or the plateau went beyond them);
+// then the best score.
 
 #include <chrono>
 #include <cstdio>
@@ -50,7 +52,7 @@ TripleTable randomTable(int taxa, std::size_t count, std::mt19937_64& random) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N]\n");
+        std::fprintf(stderr, "usage: kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N] [--no-fuse]\n");
         return 2;
     }
     const int taxa = std::atoi(argv[1]), seeds = std::atoi(argv[2]);
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     bool random = false;
     for (int a = 5; a < argc; ++a) {
         if (std::strcmp(argv[a], "--random") == 0) random = true;
+        if (std::strcmp(argv[a], "--no-fuse") == 0) settings.fuse = false;
         if (std::strcmp(argv[a], "--threads") == 0 && a + 1 < argc) settings.threads = std::atoi(argv[++a]);
     }
     std::mt19937_64 generator(static_cast<std::uint64_t>(taxa) * 7919);
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
         const auto result = std::get<SearchResult>(findBestTrees(table, settings));
         const double cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
         const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        std::printf("seed %d score %.0f cpu %.2f wall %.2f trees %zu\n", seed, result.score, cpuSeconds, wallSeconds, result.treesFound);
+        std::printf("seed %d score %.0f cpu %.2f wall %.2f trees %zu hits %d\n", seed, result.score, cpuSeconds, wallSeconds,
+                    result.treesFound, result.replicatesAtBest);
         std::fflush(stdout);
         best = std::max(best, result.score);
     }

@@ -66,6 +66,10 @@ public:
     // of a better score met on the way; finished unless cancelled.
     ReplicateOutcome swapPlateau(const std::vector<std::string>& starts);
 
+    // The tree a code describes, rearranged until no move raises its score
+    // (no ratchet); finished unless cancelled.
+    ReplicateOutcome descendFrom(const std::string& code);
+
 private:
     struct Weights {
         double third, withX, withY;
