@@ -32,6 +32,11 @@ TreeFuser::TreeFuser(const TripleIndex& triples, double tolerance)
 void TreeFuser::load(Side& side, const std::string& code) {
     const int n = triples_.taxonCount();
     auto& tree = side.tree;
+    side.common.assign(static_cast<std::size_t>(2 * n - 1), -1);
+    side.commonNode.clear();
+    // The tree fused with one pool tree after another is weighed once.
+    if (side.code == code) return;
+    side.code = code;
     tree.assign(parentsOfCode(code, n));
     side.preorder.assign(1, tree.root());
     for (std::size_t i = 0; i < side.preorder.size(); ++i)
@@ -50,8 +55,6 @@ void TreeFuser::load(Side& side, const std::string& code) {
             side.held[static_cast<std::size_t>(pairTop)] += tree.isBelow(t, towardX) ? e.withX : e.withY;
         }
     }
-    side.common.assign(side.held.size(), -1);
-    side.commonNode.clear();
 }
 
 // The clades both trees have, found exactly in linear time: each clade of

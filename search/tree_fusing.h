@@ -53,6 +53,7 @@ public:
 private:
     struct Side {
         explicit Side(int taxonCount) : tree(taxonCount) {}
+        std::string code;  // the tree loaded
         WorkingTree tree;
         std::vector<double> held;       // per node: weight of the triples whose three taxa meet there
         std::vector<int> common;        // per internal node: its common clade's number, -1 for none
