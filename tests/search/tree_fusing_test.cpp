@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -136,29 +138,57 @@ TEST(TreeFusing, FindsTheBestOfEveryFusionOfTwoTrees) {
     EXPECT_GT(improved, 20);
 }
 
-TEST(TreeFusing, TakesEachTreesRightPart) {
-    // The statements of ((0,(1,(2,3))),(4,(5,(6,7)))); the first tree has
-    // the right half wrong, the second the left half.
-    const auto truth = codeOf({8, 9, 10, 10, 11, 12, 13, 13, 14, 8, 9, 14, 11, 12, -1});
-    const Tree tree = treeOfCode(truth, 8);
-    std::vector<WeightedStatement> statements;
-    for (int i = 0; i < 8; ++i)
-        for (int j = i + 1; j < 8; ++j)
-            for (int k = 0; k < 8; ++k)
-                if (k != i && k != j && tree.holds(i, j, k)) statements.push_back({i, j, k, 1});
-    const auto table = tableOf(8, statements);
-    const TripleIndex triples(table);
+// The statements of ((0,(1,(2,3))),(4,(5,(6,7)))), and two trees of it
+// with the right half wrong and with the left half wrong.
+struct HalvesWrong {
+    HalvesWrong() {
+        const Tree tree = treeOfCode(truth, 8);
+        for (int i = 0; i < 8; ++i)
+            for (int j = i + 1; j < 8; ++j)
+                for (int k = 0; k < 8; ++k)
+                    if (k != i && k != j && tree.holds(i, j, k)) statements.push_back({i, j, k, 1});
+        table.emplace(tableOf(8, statements));
+    }
+    const std::string truth = codeOf({8, 9, 10, 10, 11, 12, 13, 13, 14, 8, 9, 14, 11, 12, -1});
     // ((0,(1,(2,3))),(7,(6,(5,4)))) and ((3,(2,(1,0))),(4,(5,(6,7)))).
-    const auto rightWrong = codeOf({8, 9, 10, 10, 13, 13, 12, 11, 14, 8, 9, 14, 11, 12, -1});
-    const auto leftWrong = codeOf({10, 10, 9, 8, 11, 12, 13, 13, 14, 8, 9, 14, 11, 12, -1});
-    TreeFuser fuser(triples, table.tolerance());
-    for (const auto& [first, second] : {std::pair{rightWrong, leftWrong}, std::pair{leftWrong, rightWrong}}) {
+    const std::string rightWrong = codeOf({8, 9, 10, 10, 13, 13, 12, 11, 14, 8, 9, 14, 11, 12, -1});
+    const std::string leftWrong = codeOf({10, 10, 9, 8, 11, 12, 13, 13, 14, 8, 9, 14, 11, 12, -1});
+    std::vector<WeightedStatement> statements;
+    std::optional<TripleTable> table;
+};
+
+TEST(TreeFusing, TakesEachTreesRightPart) {
+    const HalvesWrong halves;
+    const TripleIndex triples(*halves.table);
+    TreeFuser fuser(triples, halves.table->tolerance());
+    for (const auto& [first, second] : {std::pair{halves.rightWrong, halves.leftWrong}, std::pair{halves.leftWrong, halves.rightWrong}}) {
         const ScoredTree fused = fuser.fuse(first, second);
-        EXPECT_EQ(fused.code, truth);
-        EXPECT_EQ(fused.score, static_cast<double>(statements.size()));
+        EXPECT_EQ(fused.code, halves.truth);
+        EXPECT_EQ(fused.score, static_cast<double>(halves.statements.size()));
     }
     // A tree fused with itself stays as it is.
-    EXPECT_EQ(fuser.fuse(rightWrong, rightWrong).code, rightWrong);
+    EXPECT_EQ(fuser.fuse(halves.rightWrong, halves.rightWrong).code, halves.rightWrong);
+}
+
+TEST(TreeFusing, FusingThePoolReachesTheBetterFusionUnlessCancelled) {
+    const HalvesWrong halves;
+    const TripleIndex triples(*halves.table);
+    const double wrongScore = scoreTree(treeOfCode(halves.rightWrong, 8), halves.statements);
+    const std::vector<ScoredTree> pool{{halves.rightWrong, wrongScore}, {halves.leftWrong, wrongScore}};
+    std::atomic<bool> cancel{false};
+    auto settings = settingsFor(SearchMethod::Heuristic);
+    settings.cancel = &cancel;
+    SearchControl control(settings);
+    ReplicatePlan plan;
+    plan.tolerance = halves.table->tolerance();
+    ReplicateSearch search(triples, plan, control, nullptr);
+    TreeFuser fuser(triples, plan.tolerance);
+    const ReplicateOutcome fused = fusePool(pool, fuser, search, control, plan.tolerance);
+    ASSERT_TRUE(fused.finished);
+    EXPECT_EQ(fused.codes, std::vector<std::string>{halves.truth});
+    EXPECT_EQ(fused.score, static_cast<double>(halves.statements.size()));
+    cancel = true;
+    EXPECT_FALSE(fusePool(pool, fuser, search, control, plan.tolerance).finished);
 }
 
 TEST(TreeFusing, ThePoolKeepsDistinctTreesTheBestFirst) {
