@@ -59,8 +59,9 @@ private:
     bool moveCapReached_ = false;
 };
 
-// The replicates' trees fused; a better tree than any of theirs was reached
-// by none of them. False when a descent reached its cap of moves.
+// The replicates' trees fused, the result offered to the best trees; when it
+// beats every replicate's, no replicate reached the best score. True when a
+// descent stopped at its cap of moves.
 bool fuseReplicateTrees(const FusingPool& pool, const TripleIndex& triples, ReplicateSearch& search,
                         SearchControl& control, BestTrees& best, SearchResult& result) {
     if (pool.trees().size() < 2) return false;

@@ -31,7 +31,9 @@ inline constexpr std::uint64_t kDefaultSeed = 1;
 inline constexpr int kDefaultRatchet = 2;
 inline constexpr int kLeastTaxaForRatchet = 41;
 
-// The replicates' final trees kept for fusing (distinct, the best first).
+// The replicates' final trees kept for fusing (distinct, the best first):
+// most of the default replicates' trees. Each costs one pass over the
+// triples (about 2 ms at 100 taxa); more never fused better on the bench.
 inline constexpr std::size_t kFusingPoolSize = 16;
 
 }  // namespace kelvoran
