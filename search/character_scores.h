@@ -103,7 +103,7 @@ public:
     // Per node of the (whole or partial) tree, the weight held of the
     // statements whose pair's lowest common ancestor it is: it depends on
     // the clades of the node and its children alone, and sums to the score.
-    void heldPerNode(const WorkingTree& tree, std::vector<double>& held);
+    void heldPerNode(const WorkingTree& tree, std::vector<double>& held) override;
 
     // Adds to gain, at the nodes inside the clade below node (taxa: its
     // taxa), what rooting that clade anew on the edge above each scores:

@@ -6,6 +6,7 @@
 #include "search/best_trees.h"
 #include "search/character_scores.h"
 #include "search/replicate_search.h"
+#include "search/tree_fusing.h"
 #include "search/triple_index.h"
 #include "search/triple_scorer.h"
 
@@ -17,7 +18,8 @@ namespace {
 // order, holding only those that finished ahead of an earlier one.
 class OrderedMerge {
 public:
-    OrderedMerge(double tolerance, std::size_t maxTrees) : best_(tolerance, maxTrees), tolerance_(tolerance) {}
+    OrderedMerge(double tolerance, std::size_t maxTrees)
+        : best_(tolerance, maxTrees), pool_(tolerance, kFusingPoolSize), tolerance_(tolerance) {}
 
     void add(std::size_t replicate, ReplicateOutcome outcome) {
         const std::lock_guard lock(mutex_);
@@ -30,6 +32,7 @@ public:
     }
 
     BestTrees& best() { return best_; }
+    const FusingPool& pool() const { return pool_; }
     int hits() const { return hits_; }
     int run() const { return run_; }
     bool moveCapReached() const { return moveCapReached_; }
@@ -39,6 +42,7 @@ private:
         if (!outcome.finished) return;
         ++run_;
         moveCapReached_ = moveCapReached_ || outcome.moveCapReached;
+        if (!outcome.codes.empty()) pool_.offer(outcome.score, outcome.codes.front());
         if (!best_.competes(outcome.score)) return;
         if (best_.empty() || outcome.score > best_.best() + tolerance_) hits_ = 0;
         ++hits_;
@@ -51,10 +55,34 @@ private:
     std::map<std::size_t, ReplicateOutcome> waiting_;
     std::size_t merged_ = 0;
     BestTrees best_;
+    FusingPool pool_;
     double tolerance_;
     int hits_ = 0, run_ = 0;
     bool moveCapReached_ = false;
 };
+
+// What the replicates score trees by: a scorer for each thread.
+struct ScoredStatements {
+    int taxonCount;
+    double total;
+    std::function<std::unique_ptr<MoveScorer>()> makeScorer;
+    double tolerance() const { return 1e-9 * total; }
+};
+
+// The replicates' trees fused, the result offered to the best trees; when it
+// beats every replicate's, no replicate reached the best score. True when a
+// descent stopped at its cap of moves.
+bool fuseReplicateTrees(const FusingPool& pool, const ScoredStatements& statements, ReplicateSearch& search,
+                        SearchControl& control, BestTrees& best, SearchResult& result) {
+    if (pool.trees().size() < 2) return false;
+    const std::unique_ptr<MoveScorer> scorer = statements.makeScorer();
+    TreeFuser fuser(*scorer, statements.taxonCount, best.tolerance());
+    const ReplicateOutcome fused = fusePool(pool.trees(), fuser, search, control, best.tolerance());
+    if (!fused.finished) return false;
+    if (fused.score > best.best() + best.tolerance()) result.replicatesAtBest = 0;
+    best.offer(fused.score, fused.codes.front());
+    return fused.moveCapReached;
+}
 
 // The plateau of the replicates' best trees, swapped once for them all
 // rather than once a replicate: they mostly share it.
@@ -70,14 +98,6 @@ void swapPlateau(ReplicateSearch& search, BestTrees& best, SearchResult& result)
     for (const auto& code : plateau.codes) best.offer(plateau.score, code);
     if (plateau.limitReached || (limitReached && plateau.score <= before + best.tolerance())) best.markLimitReached();
 }
-
-// What the replicates score trees by: a scorer for each thread.
-struct ScoredStatements {
-    int taxonCount;
-    double total;
-    std::function<std::unique_ptr<MoveScorer>()> makeScorer;
-    double tolerance() const { return 1e-9 * total; }
-};
 
 SearchResult searchReplicates(const ScoredStatements& statements, const SearchSettings& settings,
                               SearchControl& control, double claimedGainError) {
@@ -114,13 +134,16 @@ SearchResult searchReplicates(const ScoredStatements& statements, const SearchSe
     result.total = statements.total;
     BestTrees& best = merge.best();
     result.replicatesAtBest = merge.hits();
+    bool fusedToCap = false;
+    if (plan.hasWeight && settings.fuse && !control.cancelled())
+        fusedToCap = fuseReplicateTrees(merge.pool(), statements, searches.front(), control, best, result);
     if (plan.hasWeight && !control.cancelled()) swapPlateau(searches.front(), best, result);
     result.cancelled = control.cancelled();
     result.score = best.best();
     result.treesFound = best.size();
     result.treeLimitReached = best.limitReached();
     result.replicatesRun = merge.run();
-    result.moveCapReached = merge.moveCapReached();
+    result.moveCapReached = merge.moveCapReached() || fusedToCap;
     std::vector<Tree> trees = best.trees(statements.taxonCount);
     result.consensus = strictConsensusOf(trees, statements.taxonCount);
     if (settings.maxTrees > 0) result.trees = std::move(trees);

@@ -47,6 +47,11 @@ public:
     // Weight the whole (indexed) tree holds, at the true weights.
     virtual double score(const WorkingTree& tree) = 0;
 
+    // Per node of the whole (indexed) tree, at the true weights, a part of
+    // the weight held that depends on the clades of the node and its
+    // children alone; the parts sum to the score.
+    virtual void heldPerNode(const WorkingTree& tree, std::vector<double>& held) = 0;
+
     // The weights addMoveGains and heldAcross use from now on.
     void reweigh(const Reweighting& reweighting) { reweighting_ = reweighting; }
 

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "search/tree_code.h"
+#include "search/triple_scorer.h"
 
 namespace kelvoran {
 
@@ -47,6 +48,11 @@ ReplicateSearch::ReplicateSearch(std::unique_ptr<MoveScorer> scorer, int taxonCo
       placed_(static_cast<std::size_t>(taxonCount), 0),
       moving_(placed_.size(), 0),
       gain_(static_cast<std::size_t>(2 * taxonCount), 0.0) {}
+
+ReplicateSearch::ReplicateSearch(const TripleIndex& triples, const ReplicatePlan& plan, SearchControl& control,
+                                 std::function<double()> progress)
+    : ReplicateSearch(std::make_unique<TripleScorer>(triples), triples.taxonCount(), plan, control,
+                      std::move(progress)) {}
 
 ReplicateOutcome ReplicateSearch::run(std::uint64_t replicate) {
     ReplicateOutcome outcome;
@@ -251,6 +257,17 @@ ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& st
     tree_.assign(parentsOfCode(queue.front(), taxonCount_));
     outcome.score = score();
     outcome.codes = std::move(queue);
+    outcome.finished = true;
+    return outcome;
+}
+
+ReplicateOutcome ReplicateSearch::descendFrom(const std::string& code) {
+    ReplicateOutcome outcome;
+    std::fill(placed_.begin(), placed_.end(), 1);
+    tree_.assign(parentsOfCode(code, taxonCount_));
+    if (!descend(outcome)) return outcome;
+    outcome.codes.push_back(treeCode(tree_));
+    outcome.score = score();
     outcome.finished = true;
     return outcome;
 }

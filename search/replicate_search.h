@@ -11,6 +11,7 @@
 
 #include "search/move_scorer.h"
 #include "search/search_control.h"
+#include "search/triple_index.h"
 #include "search/working_tree.h"
 
 namespace kelvoran {
@@ -53,6 +54,9 @@ public:
     // thread's search while it runs (null for the others).
     ReplicateSearch(std::unique_ptr<MoveScorer> scorer, int taxonCount, const ReplicatePlan& plan,
                     SearchControl& control, std::function<double()> progress);
+    // Scoring the triples of the index.
+    ReplicateSearch(const TripleIndex& triples, const ReplicatePlan& plan, SearchControl& control,
+                    std::function<double()> progress);
 
     // Replicate number `replicate`: its random numbers come from the seed and
     // that number alone.
@@ -62,6 +66,10 @@ public:
     // them by moves of one subtree (the plateau), up to maxTrees, or those
     // of a better score met on the way; finished unless cancelled.
     ReplicateOutcome swapPlateau(const std::vector<std::string>& starts);
+
+    // The tree a code describes, rearranged until no move raises its score
+    // (no ratchet); finished unless cancelled.
+    ReplicateOutcome descendFrom(const std::string& code);
 
 private:
     MovingTaxa movingTaxa() const { return {placed_, moving_, movingTaxa_}; }

@@ -64,4 +64,22 @@ double TripleScorer::score(const WorkingTree& tree) {
     return held;
 }
 
+// With L = lca(x, y), t below L makes L that node and holds t with the one
+// of x, y on its side; otherwise the node is above L and (x,y|t) is held.
+void TripleScorer::heldPerNode(const WorkingTree& tree, std::vector<double>& held) {
+    held.assign(static_cast<std::size_t>(tree.nodeCount()), 0.0);
+    for (int t = 0; t < triples_.taxonCount(); ++t) {
+        for (const auto& e : triples_.of(t)) {
+            if (e.x < t) continue;  // each triple once, from its smallest taxon
+            const int pairTop = tree.lowestCommonAncestor(e.x, e.y);
+            if (!tree.isBelow(t, pairTop)) {
+                held[static_cast<std::size_t>(tree.lowestCommonAncestor(t, e.x))] += e.third;
+                continue;
+            }
+            const int towardX = tree.towardFirst(e.x, e.y);
+            held[static_cast<std::size_t>(pairTop)] += tree.isBelow(t, towardX) ? e.withX : e.withY;
+        }
+    }
+}
+
 }  // namespace kelvoran

@@ -21,6 +21,8 @@ public:
                       std::vector<double>& gain) override;
     double heldAcross(const WorkingTree& tree, const MovingTaxa& moving) override;
     double score(const WorkingTree& tree) override;
+    // Each triple's held weight at the node where its three taxa meet.
+    void heldPerNode(const WorkingTree& tree, std::vector<double>& held) override;
 
 private:
     struct Weights {
