@@ -1,6 +1,8 @@
 #include "search/replicate_search.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -84,12 +86,15 @@ ReplicateSearch::Weights ReplicateSearch::weightsOf(int t, const TripleEntry& e)
 // Adds, for every triple with one taxon t moving and the other two in the
 // tree and staying, what t's side gains at each clade's top (gain_ summed
 // down a path is the score of attaching there, up to a constant). Nodes
-// named joint (out of the tree) stand for sibling.
+// named joint (out of the tree) stand for sibling. Triples with all three
+// moving add their rooting gains, once (from the smallest).
 void ReplicateSearch::collectGains(int t, int joint, int sibling) {
     for (const auto& e : triples_.of(t)) {
-        if (!placed_[static_cast<std::size_t>(e.x)] || !placed_[static_cast<std::size_t>(e.y)] ||
-            moving_[static_cast<std::size_t>(e.x)] || moving_[static_cast<std::size_t>(e.y)])
-            continue;
+        if (!placed_[static_cast<std::size_t>(e.x)] || !placed_[static_cast<std::size_t>(e.y)]) continue;
+        const bool xMoving = moving_[static_cast<std::size_t>(e.x)] != 0;
+        const bool yMoving = moving_[static_cast<std::size_t>(e.y)] != 0;
+        if (xMoving && yMoving && t < e.x) collectRootingGain(t, e);
+        if (xMoving || yMoving) continue;
         const Weights w = weightsOf(t, e);
         auto [towardX, towardY] = tree_.towardBoth(e.x, e.y);
         if (towardX == joint) towardX = sibling;
@@ -99,11 +104,39 @@ void ReplicateSearch::collectGains(int t, int joint, int sibling) {
     }
 }
 
-// visit(node, sum) for every node of the tree in walking order, sum being
-// the score (up to a constant) of attaching above it.
+// For a triple with all three taxa moving, resolved (p,q|r): rooting the
+// moving clade on an edge in p's side of lca(p,q) sets p apart, in q's side
+// q, anywhere else keeps r apart.
+void ReplicateSearch::collectRootingGain(int t, const TripleEntry& e) {
+    const Weights w = weightsOf(t, e);
+    const std::array<int, 3> taxa{t, e.x, e.y};
+    const std::array<double, 3> apart{w.third, w.withY, w.withX};  // the statement setting each taxon apart
+    const int towardX = tree_.towardFirst(e.x, e.y);
+    std::size_t r = 0;
+    if (tree_.isBelow(t, tree_.parent(towardX))) r = tree_.isBelow(t, towardX) ? 2 : 1;
+    const std::size_t p = r == 0 ? 1 : 0, q = r == 2 ? 1 : 2;
+    const auto [towardP, towardQ] = tree_.towardBoth(taxa[p], taxa[q]);
+    gain_[static_cast<std::size_t>(towardP)] += apart[p] - apart[r];
+    gain_[static_cast<std::size_t>(towardQ)] += apart[q] - apart[r];
+}
+
+// Marks the clade below node moving and collects the gains of moving it;
+// the caller clears the marks.
+void ReplicateSearch::collectMoveGains(int node) {
+    markMoving(node);
+    std::fill(gain_.begin(), gain_.end(), 0.0);
+    const int joint = tree_.parent(node);
+    const auto& slots = tree_.children(joint);
+    const int sibling = slots[0] == node ? slots[1] : slots[0];
+    for (auto t : movingTaxa_) collectGains(t, joint, sibling);
+}
+
+// visit(node, sum) for every node below top (top included) in walking
+// order, sum being gain_ summed down the path from top: the score (up to a
+// constant) of attaching above it, or of rooting there.
 template <class Visit>
-void ReplicateSearch::walkPositions(Visit&& visit) {
-    stack_.assign(1, {tree_.root(), gain_[static_cast<std::size_t>(tree_.root())]});
+void ReplicateSearch::walkBelow(int top, Visit&& visit) {
+    stack_.assign(1, {top, gain_[static_cast<std::size_t>(top)]});
     while (!stack_.empty()) {
         const auto [node, sum] = stack_.back();
         stack_.pop_back();
@@ -115,17 +148,37 @@ void ReplicateSearch::walkPositions(Visit&& visit) {
     }
 }
 
-// The best node to attach above (first in walking order among equals) and
-// its claimed sum; the sum at `current` goes to atCurrent when asked.
+// visit(u, gain) for every other rooting of the clade below node: on the
+// edge above u, gaining what the walk sums (the edges above node's children
+// are one edge, the present rooting, whose gain is 0).
+template <class Visit>
+void ReplicateSearch::walkRootings(int node, Visit&& visit) {
+    walkBelow(node, [&](int u, double sum) {
+        if (u != node && tree_.parent(u) != node) visit(u, sum);
+    });
+}
+
+// The best node other than `current` to attach above (first in walking
+// order among equals; -1 when there is none) and its claimed sum; the sum
+// at `current` goes to atCurrent when asked.
 std::pair<int, double> ReplicateSearch::bestPosition(int current, double* atCurrent) {
     std::pair<int, double> best{-1, -std::numeric_limits<double>::infinity()};
-    walkPositions([&](int node, double sum) {
+    walkBelow(tree_.root(), [&](int node, double sum) {
         if (node == current) {
             if (atCurrent != nullptr) *atCurrent = sum;
-        } else {
-            sum += plan_.claimedGainError;
+            return;
         }
         if (sum > best.second) best = {node, sum};
+    });
+    return best;
+}
+
+// The best other rooting of the clade below node and its gain ({-1, -inf}
+// when it has none).
+std::pair<int, double> ReplicateSearch::bestRooting(int node) {
+    std::pair<int, double> best{-1, -std::numeric_limits<double>::infinity()};
+    walkRootings(node, [&](int u, double gain) {
+        if (gain > best.second) best = {u, gain};
     });
     return best;
 }
@@ -159,42 +212,49 @@ void ReplicateSearch::clearMoving() {
     for (auto t : movingTaxa_) moving_[static_cast<std::size_t>(t)] = 0;
 }
 
-// Weight held by the statements with one taxon moving, counted afresh on
-// the present (indexed) tree.
+// Weight held by the statements a move can change, those with one taxon
+// or all three moving, counted afresh on the present (indexed) tree.
 double ReplicateSearch::heldAcross() const {
     double held = 0;
     for (auto t : movingTaxa_) {
         for (const auto& e : triples_.of(t)) {
-            if (moving_[static_cast<std::size_t>(e.x)] || moving_[static_cast<std::size_t>(e.y)]) continue;
+            const bool xMoving = moving_[static_cast<std::size_t>(e.x)] != 0;
+            if (xMoving != (moving_[static_cast<std::size_t>(e.y)] != 0)) continue;
+            if (xMoving && e.x < t) continue;  // all three moving: once, from the smallest
             held += heldOf(t, e, weightsOf(t, e));
         }
     }
     return held;
 }
 
-// Prunes the subtree below node and puts it back where it adds most; true
-// when that raised the score, as counted afresh.
-bool ReplicateSearch::regraft(int node) {
-    markMoving(node);
-    std::fill(gain_.begin(), gain_.end(), 0.0);
+// Prunes the clade below node, roots it anew and puts it back where that
+// adds most; true when that raised the score, as counted afresh.
+bool ReplicateSearch::rearrange(int node) {
+    collectMoveGains(node);
+    const auto [rooting, rootingGain] = bestRooting(node);
     const int joint = tree_.parent(node);
-    const auto& slots = tree_.children(joint);
-    const int sibling = slots[0] == node ? slots[1] : slots[0];
-    for (auto t : movingTaxa_) collectGains(t, joint, sibling);
-
     const auto detached = tree_.detach(node);
     double atSibling = 0;
-    const auto [best, claimed] = bestPosition(detached.sibling, &atSibling);
+    const auto [position, positionSum] = bestPosition(detached.sibling, &atSibling);
     tree_.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
+    // The best move elsewhere as rooted now, or rooted anew anywhere.
+    const double moveAlone = positionSum;
+    const double rerooted = rootingGain + std::max(atSibling, positionSum);
+    const double claimed = std::max(moveAlone, rerooted) + plan_.claimedGainError;
     bool moved = false;
     if (claimed > atSibling + plan_.tolerance) {
+        const bool reroots = rerooted > moveAlone;
+        const int where = reroots && atSibling >= positionSum ? detached.sibling : position;
+        const bool first = where == detached.sibling && detached.subtreeWasFirst;
         const double before = heldAcross();
         tree_.detach(node);
-        tree_.attachAbove(node, best, joint);
+        const int undo = reroots ? tree_.reroot(node, rooting) : -1;
+        tree_.attachAbove(node, where, joint, first);
         tree_.reindex();
         moved = heldAcross() > before + plan_.tolerance;
         if (!moved) {
             tree_.detach(node);
+            if (reroots) tree_.reroot(node, undo);
             tree_.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
             tree_.reindex();
         }
@@ -212,7 +272,7 @@ bool ReplicateSearch::descend(ReplicateOutcome& outcome) {
     int sinceImprovement = 0;
     for (int node = 0; sinceImprovement < nodes; node = (node + 1) % nodes) {
         if (stopping()) return false;
-        if (node != tree_.root() && regraft(node)) {
+        if (node != tree_.root() && rearrange(node)) {
             sinceImprovement = 0;
             if (++moves >= cap) {
                 outcome.moveCapReached = true;
@@ -244,46 +304,64 @@ bool ReplicateSearch::ratchet(std::mt19937_64& random, ReplicateOutcome& outcome
     return true;
 }
 
-// The trees of this score one move from the present tree (whole and
-// indexed), added to queue when new; better is set when a move would raise
-// the score. False once more trees than maxTrees were met.
+// The trees of this score one TBR move of the clade below node from the
+// present tree (whole and indexed), added to queue when new; better is set
+// when a move would raise the score. False once more trees than maxTrees
+// were met. The tree is left as it was, index included.
 bool ReplicateSearch::plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome,
                                         bool& better) {
-    markMoving(node);
-    std::fill(gain_.begin(), gain_.end(), 0.0);
-    const int joint = tree_.parent(node);
-    const auto& slots = tree_.children(joint);
-    const int sibling = slots[0] == node ? slots[1] : slots[0];
-    for (auto t : movingTaxa_) collectGains(t, joint, sibling);
+    collectMoveGains(node);
     clearMoving();
-
+    const double tolerance = plan_.tolerance;
+    rootings_.assign(1, {-1, 0.0});  // the present rooting first
+    double bestRooting = 0;
+    walkRootings(node, [&](int u, double gain) {
+        bestRooting = std::max(bestRooting, gain);
+        if (gain >= -tolerance) rootings_.push_back({u, gain});
+    });
+    const int joint = tree_.parent(node);
     const auto detached = tree_.detach(node);
     double atSibling = 0;
-    walkPositions([&](int v, double sum) {
+    walkBelow(tree_.root(), [&](int v, double sum) {
         if (v == detached.sibling) atSibling = sum;
     });
+    double bestPlace = atSibling;
     positions_.clear();
-    walkPositions([&](int v, double sum) {
-        if (v == detached.sibling) return;
-        if (sum > atSibling + plan_.tolerance) better = true;
-        else if (sum >= atSibling - plan_.tolerance) positions_.push_back(v);
+    walkBelow(tree_.root(), [&](int v, double sum) {
+        bestPlace = std::max(bestPlace, sum);
+        if (sum >= atSibling - tolerance) positions_.push_back({v, sum - atSibling});
     });
+    if (bestRooting + bestPlace > atSibling + tolerance) better = true;
     bool room = true;
-    for (const int v : positions_) {
-        tree_.attachAbove(node, v, joint);
-        std::string code = treeCode(tree_);
-        tree_.detach(node);
-        if (seen_.count(code) != 0) continue;
-        if (queue.size() >= plan_.maxTrees) {
-            outcome.limitReached = true;
-            room = false;
-            break;
+    for (std::size_t r = 0; r < rootings_.size() && room; ++r) {
+        const auto [u, gain] = rootings_[r];
+        const int undo = u == -1 ? -1 : tree_.reroot(node, u);
+        for (std::size_t p = 0; p < positions_.size() && room; ++p) {
+            const auto [v, change] = positions_[p];
+            if ((u == -1 && v == detached.sibling) || std::abs(gain + change) > tolerance) continue;
+            room = offerNeighbour(node, v, joint, queue, outcome);
         }
-        seen_.insert(code);
-        queue.push_back(std::move(code));
+        if (u != -1) tree_.reroot(node, undo);
     }
     tree_.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
     return room;
+}
+
+// Queues the tree with the detached clade below node attached above
+// position, when new; false (and the limit noted) when the queue is full.
+bool ReplicateSearch::offerNeighbour(int node, int position, int joint, std::vector<std::string>& queue,
+                                     ReplicateOutcome& outcome) {
+    tree_.attachAbove(node, position, joint);
+    std::string code = treeCode(tree_);
+    tree_.detach(node);
+    if (seen_.count(code) != 0) return true;
+    if (queue.size() >= plan_.maxTrees) {
+        outcome.limitReached = true;
+        return false;
+    }
+    seen_.insert(code);
+    queue.push_back(std::move(code));
+    return true;
 }
 
 ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& starts) {
@@ -301,8 +379,8 @@ ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& st
     return outcome;
 }
 
-// Every tree of the best score reached from the queue's trees by moves of
-// one subtree, breadth first, up to maxTrees; a better tree met on the way
+// Every tree of the best score reached from the queue's trees by TBR moves,
+// breadth first, up to maxTrees; a better tree met on the way
 // is descended from and its plateau taken instead.
 bool ReplicateSearch::plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome) {
     const int taxa = triples_.taxonCount();
@@ -327,6 +405,28 @@ bool ReplicateSearch::plateau(std::vector<std::string>& queue, ReplicateOutcome&
         if (!room) break;
     }
     return true;
+}
+
+std::vector<ReplicateSearch::ClaimedMove> ReplicateSearch::claimedMoves(const std::string& code, int node) {
+    std::fill(placed_.begin(), placed_.end(), 1);
+    tree_.assign(parentsOfCode(code, triples_.taxonCount()));
+    collectMoveGains(node);
+    clearMoving();
+    rootings_.assign(1, {-1, 0.0});
+    walkRootings(node, [&](int u, double gain) { rootings_.push_back({u, gain}); });
+    const int joint = tree_.parent(node);
+    const auto detached = tree_.detach(node);
+    double atSibling = 0;
+    positions_.clear();
+    walkBelow(tree_.root(), [&](int v, double sum) {
+        positions_.push_back({v, sum});
+        if (v == detached.sibling) atSibling = sum;
+    });
+    tree_.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
+    std::vector<ClaimedMove> claims;
+    for (const auto& [u, gain] : rootings_)
+        for (const auto& [v, sum] : positions_) claims.push_back({u, v, gain + sum - atSibling});
+    return claims;
 }
 
 // Weight held, counted afresh: each triple once, from its smallest taxon.

@@ -21,8 +21,8 @@ struct ReplicatePlan {
     std::size_t maxTrees = 100;
     double tolerance = 0;
     bool hasWeight = true;
-    // Tests only: added to the gain the position walk claims for every
-    // position other than the present one, as a fault in it would be.
+    // Tests only: added to the gain the walks claim for every move other
+    // than leaving the tree as it is, as a fault in them would be.
     double claimedGainError = 0;
 };
 
@@ -35,19 +35,25 @@ struct ReplicateOutcome {
 };
 
 // One replicate at a time, with the buffers it reuses: random addition, then
-// subtree pruning and regrafting until no move raises the score, and the
+// tree bisection and reconnection (TBR: a clade pruned, rooted anew on any of
+// its edges and put back anywhere) until no move raises the score, and the
 // ratchet (a random part of the triples counted twice, a descent, then a
 // descent on the true weights, kept when no worse). Afterwards, once for the
 // best trees of all replicates, the plateau.
 //
-// Moves are scored without rescanning the statements. With a subtree P
-// pruned, only statements with exactly one taxon p in P depend on where P is
-// put back (with two or three in P their fate is fixed). For such a triple
-// {p, x, y}, with L = lca(x,y) and cx, cy its children towards x and y, P
-// attached above node v holds (p,x|y) when v is in cx's clade, (p,y|x) when
-// v is in cy's clade and (x,y|p) otherwise. Adding each weight at the top of
-// its clade, a single walk down the remaining tree sums the score of every
-// regraft position. A move is made only when the statements it changes,
+// Moves are scored without rescanning the statements. With a clade P pruned,
+// a statement's fate depends on how many of its taxa are in P. With two it
+// holds or not whatever the move (P stays a clade). With one, p, it depends
+// only on where P is put back: for the triple {p, x, y}, with L = lca(x,y)
+// and cx, cy its children towards x and y, P attached above node v holds
+// (p,x|y) when v is in cx's clade, (p,y|x) when v is in cy's clade and
+// (x,y|p) otherwise. With all three it depends only on where P is rooted: a
+// triple resolved (a,b|c) in P, with ca, cb the children of lca(a,b) towards
+// a and b, becomes (b,c|a) when P is rooted on an edge in ca's clade, (a,c|b)
+// in cb's, and stays otherwise. Adding each weight at the top of its clade,
+// one walk down the remaining tree sums the score of every regraft position
+// and one walk down P the score of every rooting; the best move is the best
+// of each, added. A move is made only when the statements it changes,
 // counted afresh on the moved tree, hold more: a fault in that bookkeeping
 // can stop the descent early but never keep it going.
 class ReplicateSearch {
@@ -62,9 +68,18 @@ public:
     ReplicateOutcome run(std::uint64_t replicate);
 
     // Every tree of the starting trees' score (all the same) reached from
-    // them by moves of one subtree (the plateau), up to maxTrees, or those
+    // them by TBR moves (the plateau), up to maxTrees, or those
     // of a better score met on the way; finished unless cancelled.
     ReplicateOutcome swapPlateau(const std::vector<std::string>& starts);
+
+    // Tests only: on the tree of `code`, every rearrangement of the clade
+    // below node with the change of score the walks claim for it.
+    struct ClaimedMove {
+        int rooting;   // P rooted on the edge above it; -1: as it is
+        int position;  // P attached above it (node ids as parentsOfCode gives them)
+        double change;
+    };
+    std::vector<ClaimedMove> claimedMoves(const std::string& code, int node);
 
 private:
     struct Weights {
@@ -80,18 +95,24 @@ private:
         return tree_.isBelow(t, towardX) ? w.withX : w.withY;
     }
     void collectGains(int t, int joint, int sibling);
+    void collectRootingGain(int t, const TripleEntry& e);
+    void collectMoveGains(int node);
     template <class Visit>
-    void walkPositions(Visit&& visit);
+    void walkBelow(int top, Visit&& visit);
+    template <class Visit>
+    void walkRootings(int node, Visit&& visit);
     std::pair<int, double> bestPosition(int current, double* atCurrent);
+    std::pair<int, double> bestRooting(int node);
     bool addTaxa(const std::vector<int>& order);
     void markMoving(int node);
     void clearMoving();
     double heldAcross() const;
-    bool regraft(int node);
+    bool rearrange(int node);
     bool descend(ReplicateOutcome& outcome);
     bool ratchet(std::mt19937_64& random, ReplicateOutcome& outcome);
     bool plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome);
     bool plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome, bool& better);
+    bool offerNeighbour(int node, int position, int joint, std::vector<std::string>& queue, ReplicateOutcome& outcome);
     double score() const;
     bool stopping();
 
@@ -104,7 +125,7 @@ private:
     std::vector<int> movingTaxa_;
     std::vector<double> gain_;
     std::vector<std::pair<int, double>> stack_;
-    std::vector<int> positions_;
+    std::vector<std::pair<int, double>> positions_, rootings_;  // the plateau's moves that lose nothing
     std::unordered_set<std::string> seen_;  // the plateau's trees so far
     bool perturbed_ = false;
     std::uint64_t salt_ = 0;

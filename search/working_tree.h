@@ -35,6 +35,12 @@ public:
     };
     // Takes subtree (not the root) out with its parent.
     Detached detach(int subtree);
+    // Roots the clade below top on the edge above u (a node of it below
+    // top; the edges above top's two children are one edge, the present
+    // rooting), top staying its root so the links above top hold.
+    // Returns the node whose edge gives back the former rooting: reroot(top,
+    // that) undoes it exactly. Needs reindex() before queries.
+    int reroot(int top, int u);
     int unusedInternalNode() const { return nextInternal_; }
     void reserveInternalNode() { ++nextInternal_; }
 

@@ -1,0 +1,99 @@
+// Tree bisection and reconnection: rerooting a clade in place, and the score
+// changes the search claims for every move against scores counted afresh.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "search/newick.h"
+#include "search/replicate_search.h"
+#include "search/tree_code.h"
+#include "search/triple_index.h"
+#include "search/working_tree.h"
+#include "support/random_statements.h"
+#include "search_test_helpers.h"
+
+namespace kelvoran {
+namespace {
+
+using namespace test_support;
+
+TripleTable tableOf(int taxa, const std::vector<WeightedStatement>& statements) {
+    TripleTable table(taxa);
+    for (const auto& s : statements) table.add(s.pairA, s.pairB, s.third, s.weight);
+    table.seal();
+    return table;
+}
+
+std::string randomTreeCode(int taxa, std::mt19937_64& random) {
+    WorkingTree tree(taxa);
+    const auto joined = randomJoinTree(taxa, random);
+    tree.assign(std::vector<std::int32_t>(joined.begin(), joined.end()));
+    return treeCode(tree);
+}
+
+// The tree of `code` with the clade below node rooted above `rooting` (-1:
+// as it is) and attached above `position`.
+Tree movedTree(const std::string& code, int taxa, int node, int rooting, int position) {
+    WorkingTree tree(taxa);
+    tree.assign(parentsOfCode(code, taxa));
+    const int joint = tree.parent(node);
+    tree.detach(node);
+    if (rooting != -1) tree.reroot(node, rooting);
+    tree.attachAbove(node, position, joint);
+    return treeOfCode(treeCode(tree), taxa);
+}
+
+TEST(TreeRearrangement, RerootingACladeKeepsItsPlaceAndIsUndoneExactly) {
+    // ((0,1),(2,3)) below node 7 of (((0,1),(2,3)),4).
+    const int taxa = 5;
+    WorkingTree tree(taxa);
+    tree.assign({5, 5, 6, 6, 8, 7, 7, 8, -1});
+    const auto parents = tree.parents();
+    const auto names = std::vector<std::string>{"a", "b", "c", "d", "e"};
+    const int undo = tree.reroot(7, 0);
+    tree.reindex();
+    EXPECT_EQ(tree.parent(7), 8);
+    EXPECT_EQ(toNewick(treeOfCode(treeCode(tree), taxa), names), "((a,(b,(c,d))),e);");
+    tree.reroot(7, undo);
+    tree.reindex();
+    EXPECT_EQ(tree.parents(), parents);
+    for (int v = 5; v < 9; ++v) {
+        WorkingTree fresh(taxa);
+        fresh.assign(parents);
+        EXPECT_EQ(tree.children(v), fresh.children(v)) << v;
+    }
+    // Above a child of the clade's root: the present rooting.
+    EXPECT_EQ(tree.reroot(7, 6), 6);
+    EXPECT_EQ(tree.parents(), parents);
+}
+
+TEST(TreeRearrangement, ClaimedChangesMatchScoresCountedAfresh) {
+    std::mt19937_64 random(25);
+    for (int index = 0; index < 40; ++index) {
+        const int taxa = 4 + index % 6;
+        const bool evolved = index % 2 == 0;
+        const auto statements = evolved ? evolvedStatements({taxa, 6, 3, 0.4, 0.1}, random)
+                                        : randomStatements(taxa, 12 * taxa, 3, index % 4 == 1, random);
+        const TripleTable table = tableOf(taxa, statements);
+        const TripleIndex triples(table);
+        SearchSettings settings;
+        SearchControl control(settings);
+        ReplicateSearch search(triples, ReplicatePlan{}, control, nullptr);
+        const std::string code = randomTreeCode(taxa, random);
+        const double present = scoreTree(treeOfCode(code, taxa), statements);
+        WorkingTree shape(taxa);
+        shape.assign(parentsOfCode(code, taxa));
+        for (int node = 0; node < 2 * taxa - 1; ++node) {
+            if (node == shape.root()) continue;
+            for (const auto& move : search.claimedMoves(code, node)) {
+                const double moved = scoreTree(movedTree(code, taxa, node, move.rooting, move.position), statements);
+                ASSERT_NEAR(moved - present, move.change, 1e-9 * table.total())
+                    << "case " << index << " node " << node << " rooting " << move.rooting << " position "
+                    << move.position;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvoran
