@@ -43,6 +43,19 @@ Tree movedTree(const std::string& code, int taxa, int node, int rooting, int pos
     return treeOfCode(treeCode(tree), taxa);
 }
 
+// Six taxa, random statements, and a tree (a,(((b,d),(c,e)),f)) from which
+// every move of one clade to another place loses: a local optimum for
+// subtree pruning and regrafting. Rerooting one of its clades in place gains
+// (found by a random search of small cases).
+const std::vector<WeightedStatement> kStuckStatements{
+    {4, 3, 1, 2}, {0, 5, 2, 3}, {2, 3, 0, 3}, {0, 2, 5, 1}, {2, 4, 1, 2}, {0, 3, 4, 2}, {0, 1, 2, 3}, {1, 5, 3, 3},
+    {5, 1, 0, 1}, {2, 4, 5, 1}, {5, 4, 2, 3}, {3, 2, 5, 1}, {0, 2, 5, 1}, {2, 0, 5, 1}, {4, 5, 1, 2}, {3, 4, 0, 3},
+    {3, 5, 0, 2}, {4, 5, 0, 2}, {3, 1, 2, 2}, {0, 5, 3, 1}, {2, 4, 5, 3}, {2, 0, 3, 3}, {2, 5, 0, 1}, {1, 5, 0, 2},
+    {1, 3, 2, 3}, {4, 0, 5, 1}, {5, 4, 2, 1}, {3, 5, 0, 1}, {1, 2, 3, 3}, {2, 1, 5, 3}, {3, 0, 2, 2}, {2, 5, 1, 1},
+    {4, 3, 0, 3}, {1, 3, 2, 2}, {5, 4, 0, 1}, {2, 4, 3, 3}, {2, 1, 3, 1}, {4, 0, 5, 1}, {2, 0, 1, 3}, {5, 4, 1, 2},
+    {0, 1, 2, 3}, {3, 2, 5, 3}, {1, 3, 2, 1}, {4, 2, 1, 3}, {1, 2, 0, 1}, {4, 1, 3, 3}, {3, 5, 2, 3}, {2, 5, 1, 1},
+    {3, 1, 0, 1}, {4, 3, 0, 2}};
+
 TEST(TreeRearrangement, RerootingACladeKeepsItsPlaceAndIsUndoneExactly) {
     // ((0,1),(2,3)) below node 7 of (((0,1),(2,3)),4).
     const int taxa = 5;
@@ -93,6 +106,57 @@ TEST(TreeRearrangement, ClaimedChangesMatchScoresCountedAfresh) {
             }
         }
     }
+}
+
+// The nodes of the tree below top, top included.
+std::vector<int> nodesBelow(const WorkingTree& tree, int top) {
+    std::vector<int> nodes{top};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] >= tree.taxonCount())
+            for (const int child : tree.children(nodes[i])) nodes.push_back(child);
+    return nodes;
+}
+
+TEST(TreeRearrangement, OneMoveEscapesALocalOptimumOfPruningAndRegrafting) {
+    const int taxa = 6;
+    // (a,(((b,d),(c,e)),f)): taxa 0..5 are a..f, internal nodes after them.
+    const std::vector<std::int32_t> parents{6, 9, 8, 9, 8, 7, -1, 6, 10, 10, 7};
+    WorkingTree start(taxa);
+    start.assign(parents);
+    const std::string code = treeCode(start);
+    ASSERT_EQ(toNewick(treeOfCode(code, taxa), {"a", "b", "c", "d", "e", "f"}), "(a,(((b,d),(c,e)),f));");
+    const double present = scoreTree(treeOfCode(code, taxa), kStuckStatements);
+    // Every clade moved anywhere else, rooted as it is, loses.
+    for (int node = 0; node < 2 * taxa - 1; ++node) {
+        if (node == start.root()) continue;
+        WorkingTree pruned(taxa);
+        pruned.assign(parents);
+        const int joint = pruned.parent(node);
+        const int sibling = pruned.detach(node).sibling;
+        for (const int position : nodesBelow(pruned, pruned.root())) {
+            if (position == sibling) continue;
+            WorkingTree moved(taxa);
+            moved.assign(parents);
+            moved.detach(node);
+            moved.attachAbove(node, position, joint);
+            EXPECT_LT(scoreTree(treeOfCode(treeCode(moved), taxa), kStuckStatements), present)
+                << "node " << node << " position " << position;
+        }
+    }
+    // The search from that tree alone rearranges on: to the best score.
+    const TripleTable table = tableOf(taxa, kStuckStatements);
+    const TripleIndex triples(table);
+    auto settings = settingsFor(SearchMethod::Exact);
+    const SearchResult exact = searchOrFail(taxa, kStuckStatements, settings);
+    ASSERT_GT(exact.score, present);
+    SearchControl control(settings);
+    ReplicatePlan plan;
+    plan.tolerance = table.tolerance();
+    ReplicateSearch search(triples, plan, control, nullptr);
+    const ReplicateOutcome outcome = search.swapPlateau({code});
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.score, exact.score);
+    for (const auto& best : outcome.codes) EXPECT_EQ(scoreTree(treeOfCode(best, taxa), kStuckStatements), exact.score);
 }
 
 }  // namespace
