@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 #include "search/tree_code.h"
 
@@ -111,11 +112,15 @@ void ReplicateSearch::collectRootingGain(int t, const TripleEntry& e) {
     const Weights w = weightsOf(t, e);
     const std::array<int, 3> taxa{t, e.x, e.y};
     const std::array<double, 3> apart{w.third, w.withY, w.withX};  // the statement setting each taxon apart
-    const int towardX = tree_.towardFirst(e.x, e.y);
-    std::size_t r = 0;
-    if (tree_.isBelow(t, tree_.parent(towardX))) r = tree_.isBelow(t, towardX) ? 2 : 1;
-    const std::size_t p = r == 0 ? 1 : 0, q = r == 2 ? 1 : 2;
-    const auto [towardP, towardQ] = tree_.towardBoth(taxa[p], taxa[q]);
+    auto [towardP, towardQ] = tree_.towardBoth(e.x, e.y);
+    std::size_t p = 1, q = 2, r = 0;
+    if (tree_.isBelow(t, tree_.parent(towardP))) {
+        // t is paired with x or y: its pair's lowest common ancestor instead.
+        q = 0;
+        r = tree_.isBelow(t, towardP) ? 2 : 1;
+        p = 3 - r;
+        std::tie(towardP, towardQ) = tree_.towardBoth(taxa[p], t);
+    }
     gain_[static_cast<std::size_t>(towardP)] += apart[p] - apart[r];
     gain_[static_cast<std::size_t>(towardQ)] += apart[q] - apart[r];
 }
