@@ -94,7 +94,7 @@ void ReplicateSearch::collectGains(int t, int joint, int sibling) {
         if (!placed_[static_cast<std::size_t>(e.x)] || !placed_[static_cast<std::size_t>(e.y)]) continue;
         const bool xMoving = moving_[static_cast<std::size_t>(e.x)] != 0;
         const bool yMoving = moving_[static_cast<std::size_t>(e.y)] != 0;
-        if (xMoving && yMoving && rerooting_ && t < e.x) collectRootingGain(t, e);
+        if (xMoving && yMoving && t < e.x) collectRootingGain(t, e);
         if (xMoving || yMoving) continue;
         const Weights w = weightsOf(t, e);
         auto [towardX, towardY] = tree_.towardBoth(e.x, e.y);
@@ -158,7 +158,6 @@ void ReplicateSearch::walkBelow(int top, Visit&& visit) {
 // are one edge, the present rooting, whose gain is 0).
 template <class Visit>
 void ReplicateSearch::walkRootings(int node, Visit&& visit) {
-    if (!rerooting_) return;
     walkBelow(node, [&](int u, double sum) {
         if (u != node && tree_.parent(u) != node) visit(u, sum);
     });
@@ -270,33 +269,20 @@ bool ReplicateSearch::rearrange(int node) {
 }
 
 // Rearranges until a round of every node moves nothing, or the cap of n^2
-// moves (far above what a descent takes) is reached: first moving clades as
-// they are rooted, the cheaper moves, then rooting them anew as well.
+// moves (far above what a descent takes) is reached.
 bool ReplicateSearch::descend(ReplicateOutcome& outcome) {
     const int nodes = tree_.nodeCount();
     const std::uint64_t cap = std::max<std::uint64_t>(16, static_cast<std::uint64_t>(nodes) * static_cast<std::uint64_t>(nodes) / 4);
     std::uint64_t moves = 0;
-    bool finished = true;
-    for (const bool rerooting : {false, true}) {
-        rerooting_ = rerooting;
-        finished = rearrangeAll(cap, moves);
-        if (!finished || moves >= cap) break;
-    }
-    rerooting_ = true;
-    if (moves >= cap) outcome.moveCapReached = true;
-    return finished;
-}
-
-// One kind of move at every node in turn until a round moves nothing or
-// moves reaches cap; false when cancelled.
-bool ReplicateSearch::rearrangeAll(std::uint64_t cap, std::uint64_t& moves) {
-    const int nodes = tree_.nodeCount();
     int sinceImprovement = 0;
     for (int node = 0; sinceImprovement < nodes; node = (node + 1) % nodes) {
         if (stopping()) return false;
         if (node != tree_.root() && rearrange(node)) {
             sinceImprovement = 0;
-            if (++moves >= cap) return true;
+            if (++moves >= cap) {
+                outcome.moveCapReached = true;
+                break;
+            }
         } else {
             ++sinceImprovement;
         }

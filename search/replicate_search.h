@@ -109,7 +109,6 @@ private:
     double heldAcross() const;
     bool rearrange(int node);
     bool descend(ReplicateOutcome& outcome);
-    bool rearrangeAll(std::uint64_t cap, std::uint64_t& moves);
     bool ratchet(std::mt19937_64& random, ReplicateOutcome& outcome);
     bool plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome);
     bool plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome, bool& better);
@@ -129,7 +128,6 @@ private:
     std::vector<std::pair<int, double>> positions_, rootings_;  // the plateau's moves that lose nothing
     std::unordered_set<std::string> seen_;  // the plateau's trees so far
     bool perturbed_ = false;
-    bool rerooting_ = true;  // false: moves keep the clade's rooting
     std::uint64_t salt_ = 0;
 };
 
