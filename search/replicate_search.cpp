@@ -248,7 +248,7 @@ bool ReplicateSearch::rearrange(int node) {
     const double claimed = std::max(moveAlone, rerooted) + plan_.claimedGainError;
     bool moved = false;
     if (claimed > atSibling + plan_.tolerance) {
-        const bool reroots = rerooted > moveAlone;
+        const bool reroots = rerooted > moveAlone + plan_.tolerance;  // a tie keeps the rooting
         const int where = reroots && atSibling >= positionSum ? detached.sibling : position;
         const bool first = where == detached.sibling && detached.subtreeWasFirst;
         const double before = heldAcross();
