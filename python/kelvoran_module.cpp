@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -277,7 +278,13 @@ kelvoran::Status runCancellable(std::atomic<bool>& cancel, Work work) {
     std::future<kelvoran::Status> running;
     {
         py::gil_scoped_release released;
-        running = std::async(std::launch::async, std::move(work));
+        try {
+            running = std::async(std::launch::async, work);
+        } catch (const std::system_error&) {
+            // No room for another thread (a tight address-space limit): the run
+            // goes on here, where Ctrl-C is seen once it has ended.
+            return work();
+        }
         while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
             if (interrupted) continue;
             py::gil_scoped_acquire held;

@@ -6,9 +6,11 @@ import inspect
 import os
 import pathlib
 import random
+import resource
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -454,6 +456,65 @@ class Interruption(unittest.TestCase):
                 stop.set()
                 counter.join()
             self.assertGreater(counts[0], 1000, "%.2f s" % (time.monotonic() - started))
+
+
+# A child that converts m.txt under an address-space limit and says how it
+# ended: "done" with the score and trees, "error" with the code and message,
+# or "no room" when Python itself cannot start its work under the limit.
+MEMORY_CHILD = r"""
+import resource, sys
+limit = int(sys.argv[1])
+try:
+    import kelvoran
+except MemoryError:
+    print("no room"); sys.exit(0)
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+try:
+    result = kelvoran.convert("m.txt", tree="exact", formats=())
+    print("done", result.tree.score, result.tree.trees)
+except kelvoran.Error as failure:
+    print("error", failure.code, failure.message)
+except MemoryError:
+    print("no room")
+"""
+
+
+def random_binary_matrix(taxa, characters):
+    rng = random.Random(18)
+    return "".join("t%d;" % t + ";".join(rng.choice("001") for _ in range(characters)) + "\n" for t in range(taxa))
+
+
+class MemoryRunningOut(unittest.TestCase):
+    def test_the_exact_search_ends_with_an_error_never_a_signal(self):
+        with Folder() as folder:
+            (folder / "m.txt").write_text(random_binary_matrix(18, 24))
+            # The child imports the very module this test imports.
+            env = dict(os.environ, PYTHONPATH=str(pathlib.Path(kelvoran.__file__).resolve().parents[1]))
+
+            def run(limit):
+                done = subprocess.run([sys.executable, "-c", MEMORY_CHILD, str(limit)], cwd=folder, env=env,
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, (limit, done.returncode, done.stderr[-2000:]))
+                return done.stdout.strip()
+
+            unlimited = run(resource.RLIM_INFINITY)
+            self.assertTrue(unlimited.startswith("done "), unlimited)
+            # The interpreter with the module loaded: the limits start above it.
+            base = int(subprocess.run([sys.executable, "-c", "import kelvoran; print(next(int(line.split()[1]) "
+                                       "for line in open('/proc/self/status') if line.startswith('VmSize')))"],
+                                      env=env, capture_output=True, text=True, check=True).stdout) * 1024
+            ran_out = 0
+            extra = 1 << 20
+            while extra < (512 << 20):
+                with self.subTest(extra=extra):
+                    outcome = run(base + extra)
+                    if outcome.startswith("error"):
+                        ran_out += 1
+                        self.assertTrue(outcome.startswith("error -10 Error: not enough memory for "), outcome)
+                    elif outcome != "no room":
+                        self.assertEqual(outcome, unlimited)
+                extra = extra * 3 // 2
+            self.assertGreater(ran_out, 0)
 
 
 if __name__ == "__main__":
