@@ -1,8 +1,10 @@
-// Tree bisection and reconnection: rerooting a clade in place, and the score
-// changes the search claims for every move against scores counted afresh.
+// Tree bisection and reconnection: rerooting a clade in place, the score
+// changes the search claims for every move and the trees of its plateau
+// against every move listed and scored afresh.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "search/newick.h"
 #include "search/replicate_search.h"
@@ -33,14 +35,48 @@ std::string randomTreeCode(int taxa, std::mt19937_64& random) {
 
 // The tree of `code` with the clade below node rooted above `rooting` (-1:
 // as it is) and attached above `position`.
-Tree movedTree(const std::string& code, int taxa, int node, int rooting, int position) {
+std::string movedCode(const std::string& code, int taxa, int node, int rooting, int position) {
     WorkingTree tree(taxa);
     tree.assign(parentsOfCode(code, taxa));
     const int joint = tree.parent(node);
     tree.detach(node);
     if (rooting != -1) tree.reroot(node, rooting);
     tree.attachAbove(node, position, joint);
-    return treeOfCode(treeCode(tree), taxa);
+    return treeCode(tree);
+}
+
+Tree movedTree(const std::string& code, int taxa, int node, int rooting, int position) {
+    return treeOfCode(movedCode(code, taxa, node, rooting, position), taxa);
+}
+
+// The nodes of the tree below top, top included.
+std::vector<int> nodesBelow(const WorkingTree& tree, int top) {
+    std::vector<int> nodes{top};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] >= tree.taxonCount())
+            for (const int child : tree.children(nodes[i])) nodes.push_back(child);
+    return nodes;
+}
+
+// Every tree one TBR move from the tree of `code` (itself included), listed
+// without the search's bookkeeping: every clade, rooted on each of its
+// edges, attached above every node of the rest.
+std::vector<std::string> neighboursOf(const std::string& code, int taxa) {
+    std::vector<std::string> neighbours;
+    const auto parents = parentsOfCode(code, taxa);
+    for (int node = 0; node < 2 * taxa - 1; ++node) {
+        WorkingTree pruned(taxa);
+        pruned.assign(parents);
+        if (node == pruned.root()) continue;
+        pruned.detach(node);
+        std::vector<int> rootings{-1};
+        for (const int u : nodesBelow(pruned, node))
+            if (u != node && pruned.parent(u) != node) rootings.push_back(u);
+        for (const int rooting : rootings)
+            for (const int position : nodesBelow(pruned, pruned.root()))
+                neighbours.push_back(movedCode(code, taxa, node, rooting, position));
+    }
+    return neighbours;
 }
 
 // Six taxa, random statements, and a tree (a,(((b,d),(c,e)),f)) from which
@@ -108,15 +144,6 @@ TEST(TreeRearrangement, ClaimedChangesMatchScoresCountedAfresh) {
     }
 }
 
-// The nodes of the tree below top, top included.
-std::vector<int> nodesBelow(const WorkingTree& tree, int top) {
-    std::vector<int> nodes{top};
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i] >= tree.taxonCount())
-            for (const int child : tree.children(nodes[i])) nodes.push_back(child);
-    return nodes;
-}
-
 TEST(TreeRearrangement, OneMoveEscapesALocalOptimumOfPruningAndRegrafting) {
     const int taxa = 6;
     // (a,(((b,d),(c,e)),f)): taxa 0..5 are a..f, internal nodes after them.
@@ -157,6 +184,40 @@ TEST(TreeRearrangement, OneMoveEscapesALocalOptimumOfPruningAndRegrafting) {
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.score, exact.score);
     for (const auto& best : outcome.codes) EXPECT_EQ(scoreTree(treeOfCode(best, taxa), kStuckStatements), exact.score);
+}
+
+TEST(TreeRearrangement, ThePlateauIsEveryTreeOfTheBestScoreThatMovesReach) {
+    std::mt19937_64 random(945);
+    for (int index = 0; index < 12; ++index) {
+        // Few statements: many trees tie.
+        const int taxa = 6 + index % 3;
+        const auto statements = randomStatements(taxa, 2 * taxa, 1 + index % 2, false, random);
+        const TripleTable table = tableOf(taxa, statements);
+        const TripleIndex triples(table);
+        SearchSettings settings;
+        SearchControl control(settings);
+        ReplicatePlan plan;
+        plan.seed = static_cast<std::uint64_t>(index);
+        plan.maxTrees = 100000;
+        plan.tolerance = table.tolerance();
+        ReplicateSearch search(triples, plan, control, nullptr);
+        const ReplicateOutcome plateau = search.swapPlateau(search.run(0).codes);
+        ASSERT_TRUE(plateau.finished);
+        ASSERT_FALSE(plateau.limitReached);
+        // The same trees, closed under moves that keep the score, none better.
+        auto scoreOf = [&](const std::string& code) { return scoreTree(treeOfCode(code, taxa), statements); };
+        std::vector<std::string> queue{plateau.codes.front()};
+        std::set<std::string> reached(queue.begin(), queue.end());
+        for (std::size_t next = 0; next < queue.size(); ++next) {
+            for (const auto& neighbour : neighboursOf(queue[next], taxa)) {
+                const double score = scoreOf(neighbour);
+                ASSERT_LE(score, plateau.score) << "case " << index;
+                if (score == plateau.score && reached.insert(neighbour).second) queue.push_back(neighbour);
+            }
+        }
+        EXPECT_EQ(reached, std::set<std::string>(plateau.codes.begin(), plateau.codes.end())) << "case " << index;
+        EXPECT_EQ(reached.size(), plateau.codes.size()) << "case " << index;
+    }
 }
 
 }  // namespace
