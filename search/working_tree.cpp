@@ -66,7 +66,8 @@ int WorkingTree::reroot(int top, int u) {
     // the slot that held the one before.
     int below = u;
     int node = parent(u);
-    std::vector<std::int32_t> path;
+    auto& path = rerootPath_;
+    path.clear();
     while (node != top) {
         path.push_back(node);
         node = parent(node);

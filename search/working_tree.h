@@ -90,6 +90,7 @@ private:
     std::vector<std::int32_t> parent_;
     std::vector<std::array<std::int32_t, 2>> children_;
     void buildAncestorTable() const;
+    std::vector<std::int32_t> rerootPath_;  // reroot's buffer
 
     std::vector<std::int32_t> leafOrder_, leafPosition_, rangeBegin_, rangeEnd_, depth_;
     // between_[k]: lca of the taxa at leaf positions k and k + 1.
