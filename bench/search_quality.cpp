@@ -1,12 +1,14 @@
 // The heuristic search's score and time per seed on a matrix generated with
 // a known tree: a random tree of n taxa, 2n characters evolved along it with
-// homoplasy (a change on a fifth of the branches, 3 states), a tenth of the
-// entries unknown; or (--random) as many statements on random triples. The
+// homoplasy (a change on a fifth of the branches, or RATE of them, 3 states),
+// a tenth of the entries unknown; or (--random) as many statements on random triples. The
 // statements are summed straight into the table, as a run does.
 //
-//   kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N]
+//   kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N] [--no-fuse] [--change RATE]
 //
-// Prints per seed: score, CPU seconds, wall seconds; then the best score.
+// Prints per seed: score, CPU seconds, wall seconds, best trees, replicates
+// that reached the best score (0: fusing or the plateau went beyond them);
+// then the best score.
 
 #include <chrono>
 #include <cstdio>
@@ -23,8 +25,8 @@ namespace {
 using namespace kelvoran;
 using namespace kelvoran::test_support;
 
-TripleTable evolvedTable(int taxa, std::mt19937_64& random) {
-    const CharacterModel model{taxa, 2 * taxa, 3, 0.2, 0.1};
+TripleTable evolvedTable(int taxa, double changeRate, std::mt19937_64& random) {
+    const CharacterModel model{taxa, 2 * taxa, 3, changeRate, 0.1};
     TripleTable table(taxa);
     for (const auto& row : evolveCharacters(model, random)) {
         for (int i = 0; i < taxa; ++i)
@@ -50,7 +52,7 @@ TripleTable randomTable(int taxa, std::size_t count, std::mt19937_64& random) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N]\n");
+        std::fprintf(stderr, "usage: kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N] [--no-fuse] [--change RATE]\n");
         return 2;
     }
     const int taxa = std::atoi(argv[1]), seeds = std::atoi(argv[2]);
@@ -60,12 +62,15 @@ int main(int argc, char** argv) {
     settings.ratchet = std::atoi(argv[4]);
     settings.threads = 1;
     bool random = false;
+    double changeRate = 0.2;
     for (int a = 5; a < argc; ++a) {
         if (std::strcmp(argv[a], "--random") == 0) random = true;
+        if (std::strcmp(argv[a], "--no-fuse") == 0) settings.fuse = false;
+        if (std::strcmp(argv[a], "--change") == 0 && a + 1 < argc) changeRate = std::atof(argv[++a]);
         if (std::strcmp(argv[a], "--threads") == 0 && a + 1 < argc) settings.threads = std::atoi(argv[++a]);
     }
     std::mt19937_64 generator(static_cast<std::uint64_t>(taxa) * 7919);
-    const TripleTable table = random ? randomTable(taxa, static_cast<std::size_t>(taxa) * 2000, generator) : evolvedTable(taxa, generator);
+    const TripleTable table = random ? randomTable(taxa, static_cast<std::size_t>(taxa) * 2000, generator) : evolvedTable(taxa, changeRate, generator);
     std::printf("taxa %d, triples %zu, total %.0f\n", taxa, table.tripleCount(), table.total());
     double best = 0;
     for (int seed = 1; seed <= seeds; ++seed) {
@@ -75,7 +80,8 @@ int main(int argc, char** argv) {
         const auto result = std::get<SearchResult>(findBestTrees(table, settings));
         const double cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
         const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        std::printf("seed %d score %.0f cpu %.2f wall %.2f trees %zu\n", seed, result.score, cpuSeconds, wallSeconds, result.treesFound);
+        std::printf("seed %d score %.0f cpu %.2f wall %.2f trees %zu hits %d\n", seed, result.score, cpuSeconds, wallSeconds,
+                    result.treesFound, result.replicatesAtBest);
         std::fflush(stdout);
         best = std::max(best, result.score);
     }

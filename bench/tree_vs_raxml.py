@@ -16,6 +16,7 @@ Prints one line per measure; exits 77 when raxmlHPC is missing.
 """
 import argparse
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -27,9 +28,13 @@ from newick_score import read_newick, read_pooled_statements, score_rooted  # no
 
 
 def timed(command, cwd):
+    """(wall, CPU) seconds of one run; CPU is user + system of the child."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(command, cwd=cwd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 def best_of(runs, command, cwd):
@@ -98,9 +103,9 @@ def main():
 
     print(statements)
     print(distinct)
-    print(f"kelvoran -tree (whole run): {ours:.3f} s, score {our_score:g} of {total:g}")
-    print(f"raxmlHPC -y -m BINCAT: {theirs:.3f} s, score {raxml_score:g} of {total:g}")
-    print(f"time ratio kelvoran / RAxML: {ours / theirs:.3f}")
+    print(f"kelvoran -tree (whole run): {ours[0]:.3f} s wall, {ours[1]:.3f} s CPU, score {our_score:g} of {total:g}")
+    print(f"raxmlHPC -y -m BINCAT: {theirs[0]:.3f} s wall, {theirs[1]:.3f} s CPU, score {raxml_score:g} of {total:g}")
+    print(f"CPU time ratio kelvoran / RAxML: {ours[1] / theirs[1]:.3f}")
     return 0
 
 

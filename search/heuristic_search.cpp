@@ -5,6 +5,7 @@
 
 #include "search/best_trees.h"
 #include "search/replicate_search.h"
+#include "search/tree_fusing.h"
 #include "search/triple_index.h"
 
 namespace kelvoran {
@@ -15,7 +16,8 @@ namespace {
 // order, holding only those that finished ahead of an earlier one.
 class OrderedMerge {
 public:
-    OrderedMerge(double tolerance, std::size_t maxTrees) : best_(tolerance, maxTrees), tolerance_(tolerance) {}
+    OrderedMerge(double tolerance, std::size_t maxTrees)
+        : best_(tolerance, maxTrees), pool_(tolerance, kFusingPoolSize), tolerance_(tolerance) {}
 
     void add(std::size_t replicate, ReplicateOutcome outcome) {
         const std::lock_guard lock(mutex_);
@@ -28,6 +30,7 @@ public:
     }
 
     BestTrees& best() { return best_; }
+    const FusingPool& pool() const { return pool_; }
     int hits() const { return hits_; }
     int run() const { return run_; }
     bool moveCapReached() const { return moveCapReached_; }
@@ -37,6 +40,7 @@ private:
         if (!outcome.finished) return;
         ++run_;
         moveCapReached_ = moveCapReached_ || outcome.moveCapReached;
+        if (!outcome.codes.empty()) pool_.offer(outcome.score, outcome.codes.front());
         if (!best_.competes(outcome.score)) return;
         if (best_.empty() || outcome.score > best_.best() + tolerance_) hits_ = 0;
         ++hits_;
@@ -49,10 +53,25 @@ private:
     std::map<std::size_t, ReplicateOutcome> waiting_;
     std::size_t merged_ = 0;
     BestTrees best_;
+    FusingPool pool_;
     double tolerance_;
     int hits_ = 0, run_ = 0;
     bool moveCapReached_ = false;
 };
+
+// The replicates' trees fused, the result offered to the best trees; when it
+// beats every replicate's, no replicate reached the best score. True when a
+// descent stopped at its cap of moves.
+bool fuseReplicateTrees(const FusingPool& pool, const TripleIndex& triples, ReplicateSearch& search,
+                        SearchControl& control, BestTrees& best, SearchResult& result) {
+    if (pool.trees().size() < 2) return false;
+    TreeFuser fuser(triples, best.tolerance());
+    const ReplicateOutcome fused = fusePool(pool.trees(), fuser, search, control, best.tolerance());
+    if (!fused.finished) return false;
+    if (fused.score > best.best() + best.tolerance()) result.replicatesAtBest = 0;
+    best.offer(fused.score, fused.codes.front());
+    return fused.moveCapReached;
+}
 
 // The plateau of the replicates' best trees, swapped once for them all
 // rather than once a replicate: they mostly share it.
@@ -108,13 +127,16 @@ SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& set
     result.total = table.total();
     BestTrees& best = merge.best();
     result.replicatesAtBest = merge.hits();
+    bool fusedToCap = false;
+    if (plan.hasWeight && settings.fuse && !control.cancelled())
+        fusedToCap = fuseReplicateTrees(merge.pool(), triples, searches.front(), control, best, result);
     if (plan.hasWeight && !control.cancelled()) swapPlateau(searches.front(), best, result);
     result.cancelled = control.cancelled();
     result.score = best.best();
     result.treesFound = best.size();
     result.treeLimitReached = best.limitReached();
     result.replicatesRun = merge.run();
-    result.moveCapReached = merge.moveCapReached();
+    result.moveCapReached = merge.moveCapReached() || fusedToCap;
     std::vector<Tree> trees = best.trees(table.taxonCount());
     result.consensus = strictConsensusOf(trees, table.taxonCount());
     if (settings.maxTrees > 0) result.trees = std::move(trees);

@@ -384,6 +384,17 @@ ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& st
     return outcome;
 }
 
+ReplicateOutcome ReplicateSearch::descendFrom(const std::string& code) {
+    ReplicateOutcome outcome;
+    std::fill(placed_.begin(), placed_.end(), 1);
+    tree_.assign(parentsOfCode(code, triples_.taxonCount()));
+    if (!descend(outcome)) return outcome;
+    outcome.codes.push_back(treeCode(tree_));
+    outcome.score = score();
+    outcome.finished = true;
+    return outcome;
+}
+
 // Every tree of the best score reached from the queue's trees by TBR moves,
 // breadth first, up to maxTrees; a better tree met on the way
 // is descended from and its plateau taken instead.

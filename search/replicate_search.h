@@ -72,6 +72,10 @@ public:
     // of a better score met on the way; finished unless cancelled.
     ReplicateOutcome swapPlateau(const std::vector<std::string>& starts);
 
+    // The tree a code describes, rearranged until no move raises its score
+    // (no ratchet); finished unless cancelled.
+    ReplicateOutcome descendFrom(const std::string& code);
+
     // Tests only: on the tree of `code`, every rearrangement of the clade
     // below node with the change of score the walks claim for it.
     struct ClaimedMove {

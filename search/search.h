@@ -39,6 +39,7 @@ struct SearchSettings {
     std::uint64_t seed = kDefaultSeed;    // heuristic: the same seed gives the same trees
     int threads = 0;   // 0: as many as the machine has (the result does not depend on it)
     int ratchet = -1;  // heuristic: ratchet iterations per replicate; -1: by the number of taxa
+    bool fuse = true;  // heuristic: fuse the replicates' trees (off only to measure what it adds)
     // Checked in the long loops; once true the search stops and reports cancelled.
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then (at most about ten times a second) from the calling

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/kelvoran.h"
@@ -29,5 +30,10 @@ inline constexpr std::uint64_t kDefaultSeed = 1;
 // with 3 iterations beat 20 without in every seed tried, for twice the time.
 inline constexpr int kDefaultRatchet = 2;
 inline constexpr int kLeastTaxaForRatchet = 41;
+
+// The replicates' final trees kept for fusing (distinct, the best first):
+// most of the default replicates' trees. Each costs one pass over the
+// triples (about 2 ms at 100 taxa); more never fused better on the bench.
+inline constexpr std::size_t kFusingPoolSize = 16;
 
 }  // namespace kelvoran
