@@ -1,8 +1,11 @@
 #include "search/replicate_search.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 #include "search/tree_code.h"
 #include "search/triple_scorer.h"
@@ -66,16 +69,23 @@ ReplicateOutcome ReplicateSearch::run(std::uint64_t replicate) {
     return outcome;
 }
 
-void ReplicateSearch::collectGains(int node, int joint, int sibling) {
+// Marks the clade below node moving and collects the gains of moving it;
+// the caller clears the marks.
+void ReplicateSearch::collectMoveGains(int node) {
+    markMoving(node);
     std::fill(gain_.begin(), gain_.end(), 0.0);
+    const int joint = tree_.parent(node);
+    const auto& slots = tree_.children(joint);
+    const int sibling = slots[0] == node ? slots[1] : slots[0];
     scorer_->addMoveGains(tree_, movingTaxa(), node, joint, sibling, gain_);
 }
 
-// visit(node, sum) for every node of the tree in walking order, sum being
-// the score (up to a constant) of attaching above it.
+// visit(node, sum) for every node below top (top included) in walking
+// order, sum being gain_ summed down the path from top: the score (up to a
+// constant) of attaching above it, or of rooting there.
 template <class Visit>
-void ReplicateSearch::walkPositions(Visit&& visit) {
-    stack_.assign(1, {tree_.root(), gain_[static_cast<std::size_t>(tree_.root())]});
+void ReplicateSearch::walkBelow(int top, Visit&& visit) {
+    stack_.assign(1, {top, gain_[static_cast<std::size_t>(top)]});
     while (!stack_.empty()) {
         const auto [node, sum] = stack_.back();
         stack_.pop_back();
@@ -87,17 +97,37 @@ void ReplicateSearch::walkPositions(Visit&& visit) {
     }
 }
 
-// The best node to attach above (first in walking order among equals) and
-// its claimed sum; the sum at `current` goes to atCurrent when asked.
+// visit(u, gain) for every other rooting of the clade below node: on the
+// edge above u, gaining what the walk sums (the edges above node's children
+// are one edge, the present rooting, whose gain is 0).
+template <class Visit>
+void ReplicateSearch::walkRootings(int node, Visit&& visit) {
+    walkBelow(node, [&](int u, double sum) {
+        if (u != node && tree_.parent(u) != node) visit(u, sum);
+    });
+}
+
+// The best node other than `current` to attach above (first in walking
+// order among equals; -1 when there is none) and its claimed sum; the sum
+// at `current` goes to atCurrent when asked.
 std::pair<int, double> ReplicateSearch::bestPosition(int current, double* atCurrent) {
     std::pair<int, double> best{-1, -std::numeric_limits<double>::infinity()};
-    walkPositions([&](int node, double sum) {
+    walkBelow(tree_.root(), [&](int node, double sum) {
         if (node == current) {
             if (atCurrent != nullptr) *atCurrent = sum;
-        } else {
-            sum += plan_.claimedGainError;
+            return;
         }
         if (sum > best.second) best = {node, sum};
+    });
+    return best;
+}
+
+// The best other rooting of the clade below node and its gain ({-1, -inf}
+// when it has none).
+std::pair<int, double> ReplicateSearch::bestRooting(int node) {
+    std::pair<int, double> best{-1, -std::numeric_limits<double>::infinity()};
+    walkRootings(node, [&](int u, double gain) {
+        if (gain > best.second) best = {u, gain};
     });
     return best;
 }
@@ -109,8 +139,9 @@ bool ReplicateSearch::addTaxa(const std::vector<int>& order) {
     for (std::size_t i = 2; i < order.size(); ++i) {
         if (stopping()) return false;
         const int t = order[i];
+        std::fill(gain_.begin(), gain_.end(), 0.0);
         movingTaxa_.assign(1, t);
-        collectGains(-1, -1, -1);
+        scorer_->addMoveGains(tree_, movingTaxa(), -1, -1, -1, gain_);
         const int where = bestPosition(-1, nullptr).first;
         const int joint = tree_.unusedInternalNode();
         tree_.reserveInternalNode();
@@ -131,32 +162,38 @@ void ReplicateSearch::clearMoving() {
     for (auto t : movingTaxa_) moving_[static_cast<std::size_t>(t)] = 0;
 }
 
-// Weight held by the statements the move changes, counted afresh on the
+// Weight held by the statements a move can change, counted afresh on the
 // present (indexed) tree.
 double ReplicateSearch::heldAcross() { return scorer_->heldAcross(tree_, movingTaxa()); }
 
-// Prunes the subtree below node and puts it back where it adds most; true
-// when that raised the score, as counted afresh.
-bool ReplicateSearch::regraft(int node) {
-    markMoving(node);
+// Prunes the clade below node, roots it anew and puts it back where that
+// adds most; true when that raised the score, as counted afresh.
+bool ReplicateSearch::rearrange(int node) {
+    collectMoveGains(node);
+    const auto [rooting, rootingGain] = bestRooting(node);
     const int joint = tree_.parent(node);
-    const auto& slots = tree_.children(joint);
-    const int sibling = slots[0] == node ? slots[1] : slots[0];
-    collectGains(node, joint, sibling);
-
     const auto detached = tree_.detach(node);
     double atSibling = 0;
-    const auto [best, claimed] = bestPosition(detached.sibling, &atSibling);
+    const auto [position, positionSum] = bestPosition(detached.sibling, &atSibling);
     tree_.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
+    // The best move elsewhere as rooted now, or rooted anew anywhere.
+    const double moveAlone = positionSum;
+    const double rerooted = rootingGain + std::max(atSibling, positionSum);
+    const double claimed = std::max(moveAlone, rerooted) + plan_.claimedGainError;
     bool moved = false;
     if (claimed > atSibling + plan_.tolerance) {
+        const bool reroots = rerooted > moveAlone + plan_.tolerance;  // a tie keeps the rooting
+        const int where = reroots && atSibling >= positionSum ? detached.sibling : position;
+        const bool first = where == detached.sibling && detached.subtreeWasFirst;
         const double before = heldAcross();
         tree_.detach(node);
-        tree_.attachAbove(node, best, joint);
+        const int undo = reroots ? tree_.reroot(node, rooting) : -1;
+        tree_.attachAbove(node, where, joint, first);
         tree_.reindex();
         moved = heldAcross() > before + plan_.tolerance;
         if (!moved) {
             tree_.detach(node);
+            if (reroots) tree_.reroot(node, undo);
             tree_.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
             tree_.reindex();
         }
@@ -174,7 +211,7 @@ bool ReplicateSearch::descend(ReplicateOutcome& outcome) {
     int sinceImprovement = 0;
     for (int node = 0; sinceImprovement < nodes; node = (node + 1) % nodes) {
         if (stopping()) return false;
-        if (node != tree_.root() && regraft(node)) {
+        if (node != tree_.root() && rearrange(node)) {
             sinceImprovement = 0;
             if (++moves >= cap) {
                 outcome.moveCapReached = true;
@@ -205,45 +242,64 @@ bool ReplicateSearch::ratchet(std::mt19937_64& random, ReplicateOutcome& outcome
     return true;
 }
 
-// The trees of this score one move from the present tree (whole and
-// indexed), added to queue when new; better is set when a move would raise
-// the score. False once more trees than maxTrees were met.
+// The trees of this score one TBR move of the clade below node from the
+// present tree (whole and indexed), added to queue when new; better is set
+// when a move would raise the score. False once more trees than maxTrees
+// were met. The tree is left as it was, index included.
 bool ReplicateSearch::plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome,
                                         bool& better) {
-    markMoving(node);
-    const int joint = tree_.parent(node);
-    const auto& slots = tree_.children(joint);
-    const int sibling = slots[0] == node ? slots[1] : slots[0];
-    collectGains(node, joint, sibling);
+    collectMoveGains(node);
     clearMoving();
-
+    const double tolerance = plan_.tolerance;
+    rootings_.assign(1, {-1, 0.0});  // the present rooting first
+    double bestRooting = 0;
+    walkRootings(node, [&](int u, double gain) {
+        bestRooting = std::max(bestRooting, gain);
+        if (gain >= -tolerance) rootings_.push_back({u, gain});
+    });
+    const int joint = tree_.parent(node);
     const auto detached = tree_.detach(node);
     double atSibling = 0;
-    walkPositions([&](int v, double sum) {
+    walkBelow(tree_.root(), [&](int v, double sum) {
         if (v == detached.sibling) atSibling = sum;
     });
+    double bestPlace = atSibling;
     positions_.clear();
-    walkPositions([&](int v, double sum) {
-        if (v == detached.sibling) return;
-        if (sum > atSibling + plan_.tolerance) better = true;
-        else if (sum >= atSibling - plan_.tolerance) positions_.push_back(v);
+    walkBelow(tree_.root(), [&](int v, double sum) {
+        bestPlace = std::max(bestPlace, sum);
+        if (sum >= atSibling - tolerance) positions_.push_back({v, sum - atSibling});
     });
+    if (bestRooting + bestPlace > atSibling + tolerance) better = true;
     bool room = true;
-    for (const int v : positions_) {
-        tree_.attachAbove(node, v, joint);
-        std::string code = treeCode(tree_);
-        tree_.detach(node);
-        if (seen_.count(code) != 0) continue;
-        if (queue.size() >= plan_.maxTrees) {
-            outcome.limitReached = true;
-            room = false;
-            break;
+    for (std::size_t r = 0; r < rootings_.size() && room; ++r) {
+        const auto [u, gain] = rootings_[r];
+        const int undo = u == -1 ? -1 : tree_.reroot(node, u);
+        for (std::size_t p = 0; p < positions_.size() && room; ++p) {
+            const auto [v, change] = positions_[p];
+            if ((u == -1 && v == detached.sibling) || std::abs(gain + change) > tolerance) continue;
+            room = offerNeighbour(node, v, joint, queue, outcome);
         }
-        seen_.insert(code);
-        queue.push_back(std::move(code));
+        if (u != -1) tree_.reroot(node, undo);
     }
     tree_.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
     return room;
+}
+
+// Queues the tree with the detached clade below node attached above
+// position, when new; false (and the limit noted) when the queue is full.
+bool ReplicateSearch::offerNeighbour(int node, int position, int joint, std::vector<std::string>& queue,
+                                     ReplicateOutcome& outcome) {
+    tree_.attachAbove(node, position, joint);
+    std::string code = treeCode(tree_);
+    tree_.detach(node);
+    if (seen_.count(code) != 0) return true;
+    if (queue.size() >= plan_.maxTrees) {
+        outcome.limitReached = true;
+        return false;
+    }
+    seen_.insert(code);
+    queue.push_back(std::move(code));
+    return true;
 }
 
 ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& starts) {
@@ -272,8 +328,8 @@ ReplicateOutcome ReplicateSearch::descendFrom(const std::string& code) {
     return outcome;
 }
 
-// Every tree of the best score reached from the queue's trees by moves of
-// one subtree, breadth first, up to maxTrees; a better tree met on the way
+// Every tree of the best score reached from the queue's trees by TBR moves,
+// breadth first, up to maxTrees; a better tree met on the way
 // is descended from and its plateau taken instead.
 bool ReplicateSearch::plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome) {
     const int taxa = taxonCount_;
@@ -298,6 +354,28 @@ bool ReplicateSearch::plateau(std::vector<std::string>& queue, ReplicateOutcome&
         if (!room) break;
     }
     return true;
+}
+
+std::vector<ReplicateSearch::ClaimedMove> ReplicateSearch::claimedMoves(const std::string& code, int node) {
+    std::fill(placed_.begin(), placed_.end(), 1);
+    tree_.assign(parentsOfCode(code, taxonCount_));
+    collectMoveGains(node);
+    clearMoving();
+    rootings_.assign(1, {-1, 0.0});
+    walkRootings(node, [&](int u, double gain) { rootings_.push_back({u, gain}); });
+    const int joint = tree_.parent(node);
+    const auto detached = tree_.detach(node);
+    double atSibling = 0;
+    positions_.clear();
+    walkBelow(tree_.root(), [&](int v, double sum) {
+        positions_.push_back({v, sum});
+        if (v == detached.sibling) atSibling = sum;
+    });
+    tree_.attachAbove(node, detached.sibling, joint, detached.subtreeWasFirst);
+    std::vector<ClaimedMove> claims;
+    for (const auto& [u, gain] : rootings_)
+        for (const auto& [v, sum] : positions_) claims.push_back({u, v, gain + sum - atSibling});
+    return claims;
 }
 
 double ReplicateSearch::score() { return scorer_->score(tree_); }

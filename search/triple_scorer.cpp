@@ -1,5 +1,7 @@
 #include "search/triple_scorer.h"
 
+#include <array>
+#include <tuple>
 #include <utility>
 
 #include "search/bit_mix.h"
@@ -22,14 +24,17 @@ TripleScorer::Weights TripleScorer::weightsOf(int t, const TripleEntry& e) const
 
 // For every triple with one taxon t moving and the other two in the tree
 // and staying, what t's side gains at each clade's top. Nodes named joint
-// (out of the tree once pruned) stand for sibling.
+// (out of the tree once pruned) stand for sibling. Triples with all three
+// moving add their rooting gains, once (from the smallest).
 void TripleScorer::addMoveGains(const WorkingTree& tree, const MovingTaxa& moving, int, int joint, int sibling,
                                 std::vector<double>& gain) {
     for (const auto t : moving.taxa) {
         for (const auto& e : triples_.of(t)) {
-            if (!moving.placed[static_cast<std::size_t>(e.x)] || !moving.placed[static_cast<std::size_t>(e.y)] ||
-                moving.moving[static_cast<std::size_t>(e.x)] || moving.moving[static_cast<std::size_t>(e.y)])
-                continue;
+            if (!moving.placed[static_cast<std::size_t>(e.x)] || !moving.placed[static_cast<std::size_t>(e.y)]) continue;
+            const bool xMoving = moving.moving[static_cast<std::size_t>(e.x)] != 0;
+            const bool yMoving = moving.moving[static_cast<std::size_t>(e.y)] != 0;
+            if (xMoving && yMoving && t < e.x) addRootingGain(tree, t, e, gain);
+            if (xMoving || yMoving) continue;
             const Weights w = weightsOf(t, e);
             auto [towardX, towardY] = tree.towardBoth(e.x, e.y);
             if (towardX == joint) towardX = sibling;
@@ -40,12 +45,34 @@ void TripleScorer::addMoveGains(const WorkingTree& tree, const MovingTaxa& movin
     }
 }
 
-// The statements with one taxon moving.
+// For a triple with all three taxa moving, resolved (p,q|r): rooting the
+// moving clade on an edge in p's side of lca(p,q) sets p apart, in q's side
+// q, anywhere else keeps r apart.
+void TripleScorer::addRootingGain(const WorkingTree& tree, int t, const TripleEntry& e, std::vector<double>& gain) const {
+    const Weights w = weightsOf(t, e);
+    const std::array<int, 3> taxa{t, e.x, e.y};
+    const std::array<double, 3> apart{w.third, w.withY, w.withX};  // the statement setting each taxon apart
+    auto [towardP, towardQ] = tree.towardBoth(e.x, e.y);
+    std::size_t p = 1, q = 2, r = 0;
+    if (tree.isBelow(t, tree.parent(towardP))) {
+        // t is paired with x or y: its pair's lowest common ancestor instead.
+        q = 0;
+        r = tree.isBelow(t, towardP) ? 2 : 1;
+        p = 3 - r;
+        std::tie(towardP, towardQ) = tree.towardBoth(taxa[p], t);
+    }
+    gain[static_cast<std::size_t>(towardP)] += apart[p] - apart[r];
+    gain[static_cast<std::size_t>(towardQ)] += apart[q] - apart[r];
+}
+
+// The statements with one taxon or all three moving (once, from the smallest).
 double TripleScorer::heldAcross(const WorkingTree& tree, const MovingTaxa& moving) {
     double held = 0;
     for (const auto t : moving.taxa) {
         for (const auto& e : triples_.of(t)) {
-            if (moving.moving[static_cast<std::size_t>(e.x)] || moving.moving[static_cast<std::size_t>(e.y)]) continue;
+            const bool xMoving = moving.moving[static_cast<std::size_t>(e.x)] != 0;
+            if (xMoving != (moving.moving[static_cast<std::size_t>(e.y)] != 0)) continue;
+            if (xMoving && e.x < t) continue;
             held += heldOf(tree, t, e, weightsOf(t, e));
         }
     }

@@ -5,14 +5,17 @@
 
 namespace kelvoran {
 
-// Scores moves from the triples listed under each taxon. Pruning a subtree
-// P, only statements with exactly one taxon p in P depend on where P is put
-// back (with two or three in P their fate is fixed). For such a triple
-// {p, x, y}, with L = lca(x,y) and cx, cy its children towards x and y, P
-// attached above node v holds (p,x|y) when v is in cx's clade, (p,y|x) when
-// v is in cy's clade and (x,y|p) otherwise: each weight is added at the top
-// of its clade, so a single walk down the remaining tree sums the score of
-// every regraft position.
+// Scores moves from the triples listed under each taxon. With a clade P
+// pruned, a statement's fate depends on how many of its taxa are in P. With
+// two it holds or not whatever the move (P stays a clade). With one, p, it
+// depends only on where P is put back: for the triple {p, x, y}, with
+// L = lca(x,y) and cx, cy its children towards x and y, P attached above
+// node v holds (p,x|y) when v is in cx's clade, (p,y|x) when v is in cy's
+// clade and (x,y|p) otherwise. With all three it depends only on where P is
+// rooted: a triple resolved (a,b|c) in P, with ca, cb the children of
+// lca(a,b) towards a and b, becomes (b,c|a) when P is rooted on an edge in
+// ca's clade, (a,c|b) in cb's, and stays otherwise. Each weight is added at
+// the top of its clade.
 class TripleScorer : public MoveScorer {
 public:
     explicit TripleScorer(const TripleIndex& triples) : triples_(triples) {}
@@ -29,6 +32,7 @@ private:
         double third, withX, withY;
     };
     Weights weightsOf(int t, const TripleEntry& e) const;
+    void addRootingGain(const WorkingTree& tree, int t, const TripleEntry& e, std::vector<double>& gain) const;
     // The weight the tree holds of taxon t's entry: of the statement it
     // resolves (t apart from the pair, or t with x, or t with y).
     template <class Resolutions>

@@ -58,6 +58,38 @@ WorkingTree::Detached WorkingTree::detach(int subtree) {
     return {joint, sibling, first};
 }
 
+int WorkingTree::reroot(int top, int u) {
+    if (parent(u) == top) return u;  // top's two edges are one: the present rooting
+    auto& topSlots = children_[static_cast<std::size_t>(top)];
+    // The path u, v1, ..., vk below top turns over: each vi hangs below the
+    // one before it and takes the next (or, for vk, top's other child) in
+    // the slot that held the one before.
+    int below = u;
+    int node = parent(u);
+    auto& path = rerootPath_;
+    path.clear();
+    while (node != top) {
+        path.push_back(node);
+        node = parent(node);
+    }
+    const int topmost = path.back();
+    const std::size_t topSlot = topSlots[0] == topmost ? 0 : 1;
+    const int former = topSlots[1 - topSlot];
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const int v = path[i];
+        auto& slots = children_[static_cast<std::size_t>(v)];
+        const int replacement = i + 1 < path.size() ? path[i + 1] : former;
+        slots[slots[0] == below ? 0 : 1] = replacement;
+        parent_[static_cast<std::size_t>(replacement)] = v;
+        parent_[static_cast<std::size_t>(v)] = i == 0 ? top : path[i - 1];
+        below = v;
+    }
+    topSlots[topSlot] = u;
+    topSlots[1 - topSlot] = path.front();
+    parent_[static_cast<std::size_t>(u)] = top;
+    return former;
+}
+
 void WorkingTree::assign(const std::vector<std::int32_t>& parents) {
     std::fill(children_.begin(), children_.end(), std::array<std::int32_t, 2>{-1, -1});
     nextInternal_ = 2 * taxonCount_ - 1;

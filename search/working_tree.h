@@ -35,6 +35,12 @@ public:
     };
     // Takes subtree (not the root) out with its parent.
     Detached detach(int subtree);
+    // Roots the clade below top on the edge above u (a node of it below
+    // top; the edges above top's two children are one edge, the present
+    // rooting), top staying its root so the links above top hold.
+    // Returns the node whose edge gives back the former rooting: reroot(top,
+    // that) undoes it exactly. Needs reindex() before queries.
+    int reroot(int top, int u);
     int unusedInternalNode() const { return nextInternal_; }
     void reserveInternalNode() { ++nextInternal_; }
 
@@ -84,6 +90,7 @@ private:
     std::vector<std::int32_t> parent_;
     std::vector<std::array<std::int32_t, 2>> children_;
     void buildAncestorTable() const;
+    std::vector<std::int32_t> rerootPath_;  // reroot's buffer
 
     std::vector<std::int32_t> leafOrder_, leafPosition_, rangeBegin_, rangeEnd_, depth_;
     // between_[k]: lca of the taxa at leaf positions k and k + 1.
