@@ -5,6 +5,7 @@
 // statements are summed straight into the table, as a run does.
 //
 //   kelvoran_search_quality TAXA SEEDS REPLICATES RATCHET [--random] [--threads N] [--no-fuse] [--change RATE]
+//                          [--first-seed N]
 //
 // Prints per seed: score, CPU seconds, wall seconds, best trees, replicates
 // that reached the best score (0: fusing or the plateau went beyond them);
@@ -63,17 +64,19 @@ int main(int argc, char** argv) {
     settings.threads = 1;
     bool random = false;
     double changeRate = 0.2;
+    int firstSeed = 1;
     for (int a = 5; a < argc; ++a) {
         if (std::strcmp(argv[a], "--random") == 0) random = true;
         if (std::strcmp(argv[a], "--no-fuse") == 0) settings.fuse = false;
         if (std::strcmp(argv[a], "--change") == 0 && a + 1 < argc) changeRate = std::atof(argv[++a]);
+        if (std::strcmp(argv[a], "--first-seed") == 0 && a + 1 < argc) firstSeed = std::atoi(argv[++a]);
         if (std::strcmp(argv[a], "--threads") == 0 && a + 1 < argc) settings.threads = std::atoi(argv[++a]);
     }
     std::mt19937_64 generator(static_cast<std::uint64_t>(taxa) * 7919);
     const TripleTable table = random ? randomTable(taxa, static_cast<std::size_t>(taxa) * 2000, generator) : evolvedTable(taxa, changeRate, generator);
     std::printf("taxa %d, triples %zu, total %.0f\n", taxa, table.tripleCount(), table.total());
     double best = 0;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    for (int seed = firstSeed; seed < firstSeed + seeds; ++seed) {
         settings.seed = static_cast<std::uint64_t>(seed);
         const std::clock_t cpu = std::clock();
         const auto wall = std::chrono::steady_clock::now();
