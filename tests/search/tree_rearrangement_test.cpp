@@ -3,9 +3,11 @@
 // against every move listed and scored afresh.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <set>
 
+#include "search/character_scores.h"
 #include "search/newick.h"
 #include "search/replicate_search.h"
 #include "search/tree_code.h"
@@ -116,29 +118,39 @@ TEST(TreeRearrangement, RerootingACladeKeepsItsPlaceAndIsUndoneExactly) {
     EXPECT_EQ(tree.parents(), parents);
 }
 
+// Through the triples, and for evolved characters through the counts per
+// character as well.
 TEST(TreeRearrangement, ClaimedChangesMatchScoresCountedAfresh) {
     std::mt19937_64 random(25);
     for (int index = 0; index < 40; ++index) {
         const int taxa = 4 + index % 6;
         const bool evolved = index % 2 == 0;
-        const auto statements = evolved ? evolvedStatements({taxa, 6, 3, 0.4, 0.1}, random)
+        const auto characters = evolved ? evolveCharacters({taxa, 6, 3, 0.4, 0.1}, random) : std::vector<std::vector<int>>{};
+        const auto statements = evolved ? statementsOf(characters)
                                         : randomStatements(taxa, 12 * taxa, 3, index % 4 == 1, random);
         const TripleTable table = tableOf(taxa, statements);
         const TripleIndex triples(table);
+        CharacterScores scores(taxa);
+        for (const auto& row : characters)
+            scores.add(1, std::vector<std::int8_t>(row.begin(), row.end()), std::vector<std::int8_t>{0, 1, 2}, -1);
         SearchSettings settings;
         SearchControl control(settings);
         ReplicateSearch search(triples, ReplicatePlan{}, control, nullptr);
+        ReplicateSearch perCharacter(std::make_unique<CharacterScorer>(scores), taxa, ReplicatePlan{}, control, nullptr);
         const std::string code = randomTreeCode(taxa, random);
         const double present = scoreTree(treeOfCode(code, taxa), statements);
         WorkingTree shape(taxa);
         shape.assign(parentsOfCode(code, taxa));
         for (int node = 0; node < 2 * taxa - 1; ++node) {
             if (node == shape.root()) continue;
-            for (const auto& move : search.claimedMoves(code, node)) {
-                const double moved = scoreTree(movedTree(code, taxa, node, move.rooting, move.position), statements);
-                ASSERT_NEAR(moved - present, move.change, 1e-9 * table.total())
-                    << "case " << index << " node " << node << " rooting " << move.rooting << " position "
-                    << move.position;
+            for (ReplicateSearch* claimant : {&search, &perCharacter}) {
+                if (claimant == &perCharacter && !evolved) continue;
+                for (const auto& move : claimant->claimedMoves(code, node)) {
+                    const double moved = scoreTree(movedTree(code, taxa, node, move.rooting, move.position), statements);
+                    ASSERT_NEAR(moved - present, move.change, 1e-9 * table.total())
+                        << "case " << index << " node " << node << " rooting " << move.rooting << " position "
+                        << move.position << (claimant == &perCharacter ? " per character" : "");
+                }
             }
         }
     }
