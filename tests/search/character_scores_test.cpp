@@ -270,7 +270,7 @@ TEST(CharacterScores, HeuristicSearchAgreesWithTheTripleForm) {
         EXPECT_NEAR(perCharacter.total, perTriple.total, 1e-9 * c.scores.total());
         ASSERT_EQ(perCharacter.trees.size(), perTriple.trees.size());
         for (std::size_t i = 0; i < perTriple.trees.size(); ++i)
-            EXPECT_EQ(clusterMasks(perCharacter.trees[i]), clusterMasks(perTriple.trees[i]));
+            EXPECT_EQ(sortedClusters(perCharacter.trees[i]), sortedClusters(perTriple.trees[i]));
 
         settings.ratchet = 3;
         auto ratcheted = findBestTrees(c.scores, settings);

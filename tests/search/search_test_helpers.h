@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
@@ -33,7 +35,9 @@ inline double scoreTree(const Tree& tree, const std::vector<WeightedStatement>& 
     return held;
 }
 
+// Each cluster as a bit mask: trees of at most 32 taxa.
 inline std::vector<std::uint32_t> clusterMasks(const Tree& tree) {
+    if (tree.taxonCount() > 32) throw std::logic_error("clusterMasks holds at most 32 taxa");
     std::vector<std::uint32_t> masks;
     for (const auto& cluster : tree.clusters()) {
         std::uint32_t mask = 0;
@@ -42,6 +46,14 @@ inline std::vector<std::uint32_t> clusterMasks(const Tree& tree) {
     }
     std::sort(masks.begin(), masks.end());
     return masks;
+}
+
+// The clusters of a tree of any size, each sorted, in sorted order.
+inline std::vector<std::vector<std::int32_t>> sortedClusters(const Tree& tree) {
+    auto clusters = tree.clusters();
+    for (auto& cluster : clusters) std::sort(cluster.begin(), cluster.end());
+    std::sort(clusters.begin(), clusters.end());
+    return clusters;
 }
 
 inline SearchSettings settingsFor(SearchMethod method) {
