@@ -48,6 +48,14 @@ inline std::vector<std::uint32_t> clusterMasks(const Tree& tree) {
     return masks;
 }
 
+// The statements summed into a sealed table.
+inline TripleTable tableOf(int taxa, const std::vector<WeightedStatement>& statements) {
+    TripleTable table(taxa);
+    for (const auto& s : statements) table.add(s.pairA, s.pairB, s.third, s.weight);
+    table.seal();
+    return table;
+}
+
 // The clusters of a tree of any size, each sorted, in sorted order.
 inline std::vector<std::vector<std::int32_t>> sortedClusters(const Tree& tree) {
     auto clusters = tree.clusters();

@@ -20,13 +20,6 @@ namespace {
 
 using namespace test_support;
 
-TripleTable tableOf(int taxa, const std::vector<WeightedStatement>& statements) {
-    TripleTable table(taxa);
-    for (const auto& s : statements) table.add(s.pairA, s.pairB, s.third, s.weight);
-    table.seal();
-    return table;
-}
-
 std::string codeOf(const std::vector<int>& parents) {
     WorkingTree tree(static_cast<int>(parents.size() + 1) / 2);
     tree.assign({parents.begin(), parents.end()});

@@ -21,13 +21,6 @@ namespace {
 
 using namespace test_support;
 
-TripleTable tableOf(int taxa, const std::vector<WeightedStatement>& statements) {
-    TripleTable table(taxa);
-    for (const auto& s : statements) table.add(s.pairA, s.pairB, s.third, s.weight);
-    table.seal();
-    return table;
-}
-
 std::string randomTreeCode(int taxa, std::mt19937_64& random) {
     WorkingTree tree(taxa);
     const auto joined = randomJoinTree(taxa, random);
