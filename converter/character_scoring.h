@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "search/character_scores.h"
 #include "search/search_limits.h"
@@ -17,5 +18,11 @@ bool scoresPerCharacter(const StatementStream& stream, std::uint64_t budget = kT
 // The stream's statements per character: each laid-out character's states,
 // pair states, third rule and weight, as the statement walk makes them.
 CharacterScores characterScoresOf(const StatementStream& stream);
+
+// The same with each character's weight multiplied by times(its layout) (a
+// resampled matrix: the times it was drawn); a character given 0 is left
+// out, as its statements hold nothing on any tree.
+CharacterScores characterScoresOf(const StatementStream& stream,
+                                  const std::function<std::uint32_t(const CharacterLayout&)>& times);
 
 }  // namespace kelvoran

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "converter/character_scoring.h"
 #include "converter/worker_threads.h"
 #include "core/failure.h"
 #include "core/limits.h"
@@ -47,6 +48,7 @@ struct ReplicateStream {
 // the order of the columns.
 struct Units {
     std::vector<std::int32_t> ofSource;  // per source character as the user numbers them
+    std::vector<std::int32_t> ofColumn;  // per column of the matrix converted
     std::size_t count = 0;
 };
 
@@ -58,6 +60,7 @@ Units unitsOf(const StatementInput& input, std::size_t characters) {
             input.sourceCharacterOfColumn != nullptr ? (*input.sourceCharacterOfColumn)[c] : static_cast<std::int32_t>(c));
         if (units.ofSource.size() <= source) units.ofSource.resize(source + 1, -1);
         if (units.ofSource[source] < 0) units.ofSource[source] = static_cast<std::int32_t>(units.count++);
+        units.ofColumn.push_back(units.ofSource[source]);
     }
     // Characters without columns are drawn too (and give nothing).
     units.count = std::max(units.count, characters);
@@ -84,11 +87,20 @@ TripleTable resampledTable(const StatementStream& stream, const Units& units, co
     return table;
 }
 
-// The strict consensus of one replicate's best trees: exact for small
-// matrices, else the best trees of -resample-searches random-addition searches.
-Tree replicateConsensus(const TripleTable& table, const ConvertOptions& options, std::uint64_t replicate) {
+// The statements of one resampled matrix per character: each drawn
+// character with its weight times the times it was drawn, the same draws
+// the triples follow.
+CharacterScores resampledScores(const StatementStream& stream, const Units& units,
+                                const std::vector<std::uint32_t>& drawn) {
+    return characterScoresOf(stream, [&](const CharacterLayout& layout) {
+        return drawn[static_cast<std::size_t>(units.ofColumn[static_cast<std::size_t>(layout.character)])];
+    });
+}
+
+// How one replicate is searched: exactly for small matrices, else the best
+// trees of -resample-searches random-addition searches.
+SearchSettings replicateSettings(bool exact, const ConvertOptions& options, std::uint64_t replicate) {
     SearchSettings settings;
-    const bool exact = table.taxonCount() <= kLargestExactReplicate;
     settings.method = exact ? SearchMethod::Exact : SearchMethod::Heuristic;
     settings.replicates = options.resampleSearches;
     settings.maxTrees = exact ? 0 : options.maxTrees;
@@ -96,9 +108,28 @@ Tree replicateConsensus(const TripleTable& table, const ConvertOptions& options,
     settings.ratchet = 0;  // one good tree per replicate is what resampling needs
     settings.threads = 1;
     settings.cancel = options.cancel;
-    auto outcome = findBestTrees(table, settings);
+    return settings;
+}
+
+// The strict consensus of one replicate's best trees.
+template <class Statements>
+Tree consensusOf(const Statements& statements, const SearchSettings& settings) {
+    auto outcome = findBestTrees(statements, settings);
     if (const SearchError* error = std::get_if<SearchError>(&outcome)) throw *error;
     return std::get<SearchResult>(std::move(outcome)).consensus;
+}
+
+// One replicate's consensus. Its statements are summed per triple unless a
+// heuristic search on them scores per character (then nothing is summed:
+// the triples would not fit).
+Tree replicateConsensus(const StatementStream& stream, const Units& units, const ConvertOptions& options,
+                        std::uint64_t replicate, bool perCharacter) {
+    const auto drawn = drawMultiplicities(units.count, options.bootstrap > 0, options.seed, replicate);
+    const bool exact = stream.input().matrix.taxonCount() <= kLargestExactReplicate;
+    const SearchSettings settings = replicateSettings(exact, options, replicate);
+    if (perCharacter && !exact) return consensusOf(resampledScores(stream, units, drawn), settings);
+    const auto statements = static_cast<std::uint64_t>(stream.columns().plan.columnCount);
+    return consensusOf(resampledTable(stream, units, drawn, statements), settings);
 }
 
 // The replicates done, on the terminal's progress line at most ten times a second.
@@ -149,7 +180,8 @@ std::vector<std::uint32_t> drawMultiplicities(std::size_t units, bool bootstrap,
     return drawn;
 }
 
-GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report) {
+GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
+                          std::uint64_t tripleBudget) {
     const bool bootstrap = options.bootstrap > 0;
     const auto replicates = static_cast<std::size_t>(bootstrap ? options.bootstrap : options.jackknife);
     report.out() << "Resampling (" << (bootstrap ? "bootstrap" : "jackknife") << ", " << replicates
@@ -167,9 +199,10 @@ GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& op
                                                                std::max<std::size_t>(share, 1)));
     std::vector<Worker> workers;
     workers.reserve(static_cast<std::size_t>(threads));
-    // A replicate adds at most every statement of the run (those of a
-    // character drawn k times once, with k times the weight).
-    const auto statements = static_cast<std::uint64_t>(stream.columns().plan.columnCount);
+    // A replicate holds at most every statement of the run (those of a
+    // character drawn k times once, with k times the weight): the rule that
+    // picks the run's own form picks the replicates'.
+    const bool perCharacter = scoresPerCharacter(stream, tripleBudget);
     for (int w = 0; w < threads; ++w) workers.push_back(Worker{GroupTally(taxonCount)});
 
     ResamplingProgress progress(report);
@@ -179,9 +212,7 @@ GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& op
         [&](int w, std::size_t item) {
             const std::uint64_t replicate = item * static_cast<std::size_t>(processes) + static_cast<std::size_t>(rank);
             Worker& worker = workers[static_cast<std::size_t>(w)];
-            const TripleTable table = resampledTable(
-                stream, units, drawMultiplicities(units.count, bootstrap, options.seed, replicate), statements);
-            const Tree consensus = replicateConsensus(table, options, replicate);
+            const Tree consensus = replicateConsensus(stream, units, options, replicate, perCharacter);
             throwIfCancelled(options.cancel);
             worker.tally.add(consensus);
             done.fetch_add(1, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "converter/tree_stage.h"
+#include "search/search_limits.h"
 #include "search/support_table.h"
 
 namespace kelvoran {
@@ -11,8 +12,11 @@ namespace kelvoran {
 // of -seed and i alone, so the counts do not depend on the threads or
 // processes sharing the work. Prints "Resampling (KIND, N replicates)..."
 // and a progress line on a terminal. With a distributor, every process
-// returns its own share and process 0 the whole tally.
-GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report);
+// returns its own share and process 0 the whole tally. A heuristic
+// replicate scores per character when the run's statements summed per
+// triple would take more than tripleBudget bytes.
+GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
+                          std::uint64_t tripleBudget = kTripleFormBudget);
 
 // How many times each resampling unit (a source character, whole) is drawn
 // in replicate `replicate`: bootstrap draws units times with replacement,

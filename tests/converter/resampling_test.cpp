@@ -1,20 +1,26 @@
 // Resampling through the library: each replicate's consensus against the
-// enumeration of every tree on the resampled weights, the draws, and the
-// same support whatever the number of threads.
+// enumeration of every tree on the resampled weights, the draws, the same
+// support whatever the number of threads, and whether the replicates are
+// summed per triple or scored per character.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "converter/character_scoring.h"
 #include "converter/resampling.h"
 #include "core/kelvoran.h"
 #include "search/support_table.h"
+#include "statements/ordered_recoding.h"
+#include "statements/statement_stream.h"
 #include "support/all_trees.h"
+#include "support/random_statements.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran {
@@ -177,6 +183,94 @@ TEST(Resampling, TheSameSupportOnAnyNumberOfThreads) {
             EXPECT_EQ(summaries[s].support[i].frequency, summaries[0].support[i].frequency);
         }
     }
+}
+
+// Characters with tree structure: each a random clade of one random tree in
+// state 1 (multistate: a second, disjoint clade in state 2), with a few
+// states flipped or missing, so that replicates agree on some groups.
+Matrix structuredMatrix(std::mt19937_64& random, int taxa, int characters, bool multistate) {
+    const std::vector<int> parents = test_support::randomJoinTree(taxa, random);
+    auto inClade = [&](int taxon, int node) {
+        for (int v = taxon; v >= 0; v = parents[static_cast<std::size_t>(v)])
+            if (v == node) return true;
+        return false;
+    };
+    auto drawNode = [&] { return test_support::drawBelow(random, static_cast<int>(parents.size())); };
+    Matrix m;
+    m.characterCount = characters;
+    m.rows.assign(static_cast<std::size_t>(taxa), std::vector<std::int8_t>(static_cast<std::size_t>(characters), 0));
+    for (int t = 0; t < taxa; ++t) {
+        m.names.emplace_back("t");
+        m.names.back() += std::to_string(t);
+    }
+    for (int c = 0; c < characters; ++c) {
+        const int first = drawNode(), second = multistate ? drawNode() : -1;
+        for (int t = 0; t < taxa; ++t) {
+            std::int8_t& state = m.rows[static_cast<std::size_t>(t)][static_cast<std::size_t>(c)];
+            state = inClade(t, first) ? 1 : second >= 0 && inClade(t, second) ? 2 : 0;
+            const int noise = test_support::drawBelow(random, 20);
+            if (noise == 0) state = -1;
+            if (noise == 1) state = static_cast<std::int8_t>(1 - std::min<int>(state, 1));
+        }
+    }
+    return m;
+}
+
+// The replicates' tally of a matrix, with the given budget for the triples.
+std::string tallyOf(const StatementInput& input, std::size_t characters, const std::optional<std::vector<float>>& weights,
+                    const ConvertOptions& options, std::uint64_t tripleBudget) {
+    StatementStream stream(input, layOutStatements(input, stateHistogramsOf(input)), {}, std::nullopt, weights);
+    const SearchedMatrix matrix{stream, input.matrix.names, input.matrix.names, characters};
+    std::ostringstream out;
+    StreamReport report(out, out);
+    const GroupTally tally = resampleGroups(matrix, options, report, tripleBudget);
+    EXPECT_EQ(tally.replicates(), static_cast<std::size_t>(options.bootstrap + options.jackknife));
+    EXPECT_EQ(scoresPerCharacter(stream, tripleBudget), tripleBudget == 0);
+    return tally.encode();
+}
+
+// The same draws weigh the characters either way and whole weights keep
+// every score exact, so both forms take the same moves: the same support,
+// replicate by replicate. Binary, multistate with an outgroup, ordered
+// characters recoded (constant ones give no column but are still drawn) and
+// whole character weights; bootstrap and jackknife.
+TEST(Resampling, PerCharacterReplicatesGiveTheSupportOfTheTriples) {
+    std::mt19937_64 random(25);
+    std::size_t groupsSeen = 0;
+    for (int trial = 0; trial < 8; ++trial) {
+        SCOPED_TRACE(trial);
+        const int taxa = 17 + test_support::drawBelow(random, 4);
+        const int characters = 6 + test_support::drawBelow(random, 10);
+        const bool ordered = trial % 4 == 2, multistate = trial % 4 == 1 || ordered;
+        Matrix source = structuredMatrix(random, taxa, characters, multistate);
+        if (multistate && !ordered) source.outgroupIndex = 0;
+        if (ordered)
+            for (auto& row : source.rows) row[0] = row[0] < 0 ? std::int8_t{-1} : std::int8_t{0};  // no column
+        const RecodedMatrix recoded = recodeOrderedMultistate(source);
+        const StatementInput input = ordered ? StatementInput{recoded.matrix, true, &recoded.sourceCharacterOfColumn,
+                                                              recoded.sourceCount}
+                                             : StatementInput{source, !multistate};
+        const Matrix& converted = input.matrix;
+        std::optional<std::vector<float>> weights;
+        if (trial % 4 == 3) {
+            weights.emplace();
+            for (int c = 0; c < converted.characterCount; ++c)
+                weights->push_back(static_cast<float>(1 + test_support::drawBelow(random, 3)));
+        }
+        ConvertOptions options;
+        (trial % 2 == 0 ? options.bootstrap : options.jackknife) = 10;
+        options.seed = 40 + static_cast<std::uint64_t>(trial);
+        options.threads = 1;
+        const auto drawn = static_cast<std::size_t>(characters);
+        const std::string perTriple = tallyOf(input, drawn, weights, options, kTripleFormBudget);
+        const std::string perCharacter = tallyOf(input, drawn, weights, options, 0);
+        EXPECT_EQ(perCharacter, perTriple);
+
+        GroupTally tally(taxa);
+        ASSERT_TRUE(tally.mergeEncoded(perTriple));
+        groupsSeen += tally.table(50.0).size();
+    }
+    EXPECT_GT(groupsSeen, 8u);
 }
 
 }  // namespace
