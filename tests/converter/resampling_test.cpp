@@ -233,14 +233,16 @@ std::string tallyOf(const StatementInput& input, std::size_t characters, const s
 // every score exact, so both forms take the same moves: the same support,
 // replicate by replicate. Binary, multistate with an outgroup, ordered
 // characters recoded (constant ones give no column but are still drawn) and
-// whole character weights; bootstrap and jackknife.
+// whole character weights; bootstrap and jackknife, also of replicates
+// that draw no statement.
 TEST(Resampling, PerCharacterReplicatesGiveTheSupportOfTheTriples) {
     std::mt19937_64 random(25);
     std::size_t groupsSeen = 0;
-    for (int trial = 0; trial < 8; ++trial) {
+    for (int trial = 0; trial < 10; ++trial) {
         SCOPED_TRACE(trial);
         const int taxa = 17 + test_support::drawBelow(random, 4);
-        const int characters = 6 + test_support::drawBelow(random, 10);
+        // The last two: one character, drawn many times or (jackknife) not at all.
+        const int characters = trial >= 8 ? 1 : 6 + test_support::drawBelow(random, 10);
         const bool ordered = trial % 4 == 2, multistate = trial % 4 == 1 || ordered;
         Matrix source = structuredMatrix(random, taxa, characters, multistate);
         if (multistate && !ordered) source.outgroupIndex = 0;
