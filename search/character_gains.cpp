@@ -11,8 +11,8 @@
 // tree enters, so the rows n_s(v) m_b(u) and Σ_s n_s(v) n_s(u) are kept per
 // node for the tree, and a pruned clade's gains are a sum of its rows with
 // P's counters as factors. Only on the path from P's old place to the root
-// do the clades lose P; there the gain is summed from the counters as they
-// are without P.
+// do the rows count P in clades that lose it: there a correction read off
+// the sibling's counters takes it out.
 #include <array>
 
 #include "search/character_scores.h"
@@ -97,57 +97,68 @@ void CharacterScorer::sumRows(const Reweighting& reweighting) {
     }
 }
 
-// The gain of attaching P above v, besides being v's sibling, summed from
-// the counters as they are (P taken out of its ancestors).
-double CharacterScorer::gainBeside(int v, int besides, const Reweighting& reweighting) const {
+// What a row overstates for a node on the path P leaves, u being its sibling:
+// the row counts P among the node's taxa (w [Σ_s p_s² m_b(u) − p_b Σ_s p_s n_s(u)]),
+// as factors of u's counters. (The rows of the path's other children need
+// nothing: their sibling's loss of P cancels in them.)
+void CharacterScorer::collectPathCorrection(const Reweighting& reweighting) {
+    correctionIndex_.clear();
+    correctionFactor_.clear();
     const auto& characters = scores_.characters();
-    double gain = 0;
     for (const std::size_t index : touched_) {
         const Character& c = characters[index];
         const std::int64_t* p = moving_.data() + c.firstCounter;
-        const Count* here = countsOf(v) + c.firstCounter;
-        const Count* there = countsOf(besides) + c.firstCounter;
-        std::int64_t pairing = 0, same = 0;
+        const double weight = weightOf(index, reweighting);
+        const std::size_t base = baseOf(c);
+        std::int64_t squares = 0;
         for (int s = 0; s < c.pairStates; ++s) {
-            if (s == c.thirdCounter) continue;
-            pairing += p[s] * here[s];
-            same += static_cast<std::int64_t>(here[s]) * there[s];
+            if (s == c.thirdCounter || p[s] == 0) continue;
+            squares += p[s] * p[s];
+            if (p[base] == 0) continue;
+            correctionIndex_.push_back(c.firstCounter + static_cast<std::size_t>(s));
+            correctionFactor_.push_back(-weight * static_cast<double>(p[base] * p[s]));
         }
-        const std::int64_t change = pairing * there[baseOf(c)] - p[baseOf(c)] * same;
-        if (change != 0) gain += weightOf(index, reweighting) * static_cast<double>(change);
+        if (squares == 0) continue;
+        correctionIndex_.push_back(c.firstCounter + base);
+        correctionFactor_.push_back(weight * static_cast<double>(squares));
     }
-    return gain;
 }
 
-// The nodes whose clade or sibling's clade loses P: the children of joint's
-// ancestors (sibling standing for joint). The root of the tree without P
-// gains nothing (every position lies below it).
+double CharacterScorer::pathCorrection(int u) const {
+    const Count* there = countsOf(u);
+    double correction = 0;
+    for (std::size_t j = 0; j < correctionIndex_.size(); ++j)
+        correction += correctionFactor_[j] * static_cast<double>(there[correctionIndex_[j]]);
+    return correction;
+}
+
+// The nodes on the path from P's place to the root hold P in their rows;
+// sibling takes joint's place (its gain is joint's row less P). The root
+// of the tree without P gains nothing (every position lies below it).
 void CharacterScorer::gainsOnThePath(const WorkingTree& tree, int joint, int sibling, const Reweighting& reweighting) {
     if (joint < 0) {
         rowSum_[static_cast<std::size_t>(tree.root())] = 0;
         return;
     }
-    auto standIn = [&](int v) { return v == joint ? sibling : v; };
-    for (int a = tree.parent(joint); a != -1; a = tree.parent(a)) {
-        const auto& kids = tree.children(a);
-        const int left = standIn(kids[0]), right = standIn(kids[1]);
-        rowSum_[static_cast<std::size_t>(left)] = gainBeside(left, right, reweighting);
-        rowSum_[static_cast<std::size_t>(right)] = gainBeside(right, left, reweighting);
+    collectPathCorrection(reweighting);
+    for (int x = joint; x != tree.root(); x = tree.parent(x)) {
+        const auto& kids = tree.children(tree.parent(x));
+        const int besides = kids[0] == x ? kids[1] : kids[0];
+        const auto at = static_cast<std::size_t>(x == joint ? sibling : x);
+        rowSum_[at] = rowSum_[static_cast<std::size_t>(x)] - pathCorrection(besides);
     }
-    rowSum_[static_cast<std::size_t>(standIn(tree.root()))] = 0;
+    rowSum_[static_cast<std::size_t>(joint == tree.root() ? sibling : tree.root())] = 0;
 }
 
 void CharacterScorer::addRegraftGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node,
                                       int joint, int sibling, const Reweighting& reweighting,
                                       std::vector<double>& gain) {
     countTree(tree);
-    countMoving(taxa);
+    countMoving(taxa, node);
     if (touched_.empty()) return;
     refreshRows(tree);
     sumRows(reweighting);
-    if (joint >= 0) shiftAncestors(tree, joint, -1);
     gainsOnThePath(tree, joint, sibling, reweighting);
-    if (joint >= 0) shiftAncestors(tree, joint, +1);
     orderTree(tree, node, joint, sibling, order_, parentOf_);
     for (const int v : order_) gain[static_cast<std::size_t>(v)] += rowSum_[static_cast<std::size_t>(v)];
 }
@@ -187,7 +198,7 @@ void CharacterScorer::collectRootingTerms(int node, const Reweighting& reweighti
 void CharacterScorer::addRootingGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node,
                                       const Reweighting& reweighting, std::vector<double>& gain) {
     countTree(tree);
-    countMoving(taxa);
+    countMoving(taxa, node);
     collectRootingTerms(node, reweighting);
     if (terms_.empty()) return;
     auto pairs = [](std::int64_t m) { return m * (m - 1) / 2; };

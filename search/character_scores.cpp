@@ -202,10 +202,21 @@ void CharacterScorer::heldPerNode(const WorkingTree& tree, std::vector<double>& 
     }
 }
 
-void CharacterScorer::countMoving(std::span<const std::int32_t> taxa) {
+void CharacterScorer::countMoving(std::span<const std::int32_t> taxa, int clade) {
     moving_.assign(scores_.counterWidth(), 0);
     touched_.clear();
     const auto& characters = scores_.characters();
+    if (clade < 0 && taxa.size() == 1) clade = taxa[0];
+    if (clade >= 0) {
+        // The clade's counters, as counted for the tree.
+        const Count* counters = countsOf(clade);
+        std::copy(counters, counters + scores_.counterWidth(), moving_.begin());
+        for (std::size_t index = 0; index < characters.size(); ++index) {
+            const Character& c = characters[index];
+            if (moving_[c.firstCounter + c.width() - 1] != 0) touched_.push_back(index);
+        }
+        return;
+    }
     for (std::size_t index = 0; index < characters.size(); ++index) {
         const Character& c = characters[index];
         std::int64_t* counters = moving_.data() + c.firstCounter;
@@ -216,18 +227,6 @@ void CharacterScorer::countMoving(std::span<const std::int32_t> taxa) {
             ++counters[c.width() - 1];
         }
         if (counters[c.width() - 1] != 0) touched_.push_back(index);
-    }
-}
-
-void CharacterScorer::shiftAncestors(const WorkingTree& tree, int joint, int sign) {
-    const auto& characters = scores_.characters();
-    for (int a = tree.parent(joint); a != -1; a = tree.parent(a)) {
-        Count* here = countsOf(a);
-        for (const std::size_t index : touched_) {
-            const Character& c = characters[index];
-            for (std::size_t i = c.firstCounter; i < c.firstCounter + c.width(); ++i)
-                here[i] += static_cast<Count>(sign * moving_[i]);
-        }
     }
 }
 

@@ -140,16 +140,17 @@ private:
     // tree) in preorder into order, each node's parent into parents.
     void orderTree(const WorkingTree& tree, int node, int joint, int sibling, std::vector<std::int32_t>& order,
                    std::vector<std::int32_t>& parents);
-    // taxa counted per character into moving_; the characters in which one counts into touched_.
-    void countMoving(std::span<const std::int32_t> taxa);
-    // Adds sign × moving_ to the counters of joint's ancestors.
-    void shiftAncestors(const WorkingTree& tree, int joint, int sign);
+    // taxa counted per character into moving_ (the counters of clade, their
+    // node in the tree counted, when known); the characters in which one
+    // counts into touched_.
+    void countMoving(std::span<const std::int32_t> taxa, int clade = -1);
 
     // The regraft rows (character_gains.cpp).
     void refreshRows(const WorkingTree& tree);
     void setRows(const WorkingTree& tree, std::size_t first, std::size_t last);
     void sumRows(const Reweighting& reweighting);
-    double gainBeside(int v, int besides, const Reweighting& reweighting) const;
+    void collectPathCorrection(const Reweighting& reweighting);
+    double pathCorrection(int u) const;
     void gainsOnThePath(const WorkingTree& tree, int joint, int sibling, const Reweighting& reweighting);
 
     // One pair state of a touched character, as the rooting gains read it.
@@ -188,6 +189,9 @@ private:
     std::vector<char> isStale_;
     bool rowsAllStale_ = true;
     std::vector<double> rowSum_;
+    // The path correction as factors of a sibling's counters.
+    std::vector<std::size_t> correctionIndex_;
+    std::vector<double> correctionFactor_;
     // The pruned tree, the moving taxa's counters and the characters they touch.
     std::vector<std::int32_t> order_, parentOf_;
     std::vector<std::int64_t> moving_;
