@@ -1,5 +1,6 @@
 #include "converter/character_scoring.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "search/search.h"
@@ -9,7 +10,11 @@ namespace kelvoran {
 bool scoresPerCharacter(const StatementStream& stream, std::uint64_t budget) {
     if (!stream.takesEveryStatement()) return false;
     const int taxa = stream.input().matrix.taxonCount();
-    return tripleFormBytes(taxa, static_cast<std::uint64_t>(stream.columns().plan.columnCount)) > budget;
+    const StatementPlan& plan = stream.columns().plan;
+    if (tripleFormBytes(taxa, static_cast<std::uint64_t>(plan.columnCount)) > budget) return true;
+    const auto withStatements = std::count_if(plan.characters.begin(), plan.characters.end(),
+                                              [](const CharacterLayout& layout) { return layout.columnCount > 0; });
+    return withStatements <= std::int64_t{kMostCharactersPerTaxonScoredPerCharacter} * taxa;
 }
 
 CharacterScores characterScoresOf(const StatementStream& stream) {

@@ -11,8 +11,9 @@ namespace kelvoran {
 
 // Whether a heuristic search over the stream's statements scores trees per
 // character: when every statement the characters make takes part (the
-// per-character form cannot leave some out) and the statements, summed per
-// distinct triple, would take more than budget bytes.
+// per-character form cannot leave some out) and either the statements,
+// summed per distinct triple, would take more than budget bytes, or the
+// characters are few for the taxa (then it is the faster form).
 bool scoresPerCharacter(const StatementStream& stream, std::uint64_t budget = kTripleFormBudget);
 
 // The stream's statements per character: each laid-out character's states,

@@ -71,9 +71,16 @@ private:
 
 // Scores trees and regraft positions from a CharacterScores; one per search
 // (it holds that search's work space), any number on the same scores.
+//
+// A search asks many questions of one tree between changes, and a change
+// (a move) alters the clades on a few paths to the root only; so the scorer
+// keeps, for the tree it last saw, every clade's counters, every node's part
+// of each character's score and each character's score, and brings them up
+// to date for the nodes whose clade changed. Regraft gains are then read off
+// per-node rows kept the same way (see character_gains.cpp).
 class CharacterScorer : public MoveScorer {
 public:
-    explicit CharacterScorer(const CharacterScores& scores) : scores_(scores) {}
+    explicit CharacterScorer(const CharacterScores& scores);
 
     void addMoveGains(const WorkingTree& tree, const MovingTaxa& moving, int node, int joint, int sibling,
                       std::vector<double>& gain) override {
@@ -117,45 +124,79 @@ private:
     using Character = CharacterScores::Character;
     using Count = std::int32_t;
 
-    // The tree's counters per node, recounted when its shape changed since.
+    // Brings the counters (and marks what depends on them) up to the tree.
     void countTree(const WorkingTree& tree);
+    void countAfresh(const WorkingTree& tree);
+    // Recounts the nodes above those whose parent changed; false when too
+    // many changed (or taxa came or went) for that to pay.
+    bool countChanges(const WorkingTree& tree);
+    void sumChildren(const WorkingTree& tree, int v);
+    bool inTree(const WorkingTree& tree, int v) const { return tree.parent(v) != -1 || v == tree.root(); }
+    // Each character's score and every node's part of it, for the tree counted.
+    void refreshScores(const WorkingTree& tree);
+    std::int64_t nodeTerm(const WorkingTree& tree, const Character& c, int v) const;
+    void setNodeTerms(const WorkingTree& tree, int v, bool track);
     // The tree without node (joint standing for sibling, −1: the whole
     // tree) in preorder into order, each node's parent into parents.
     void orderTree(const WorkingTree& tree, int node, int joint, int sibling, std::vector<std::int32_t>& order,
                    std::vector<std::int32_t>& parents);
-    // taxa counted per character into moving_; the characters in which one counts into touched_.
-    void countMoving(std::span<const std::int32_t> taxa);
-    // Adds sign × moving_ to the counters of joint's ancestors.
-    void shiftAncestors(const WorkingTree& tree, int joint, int sign);
-    std::int64_t characterScore(const Character& c) const;
-    // One pair state of a touched character, as the regraft gains read it.
+    // taxa counted per character into moving_ (the counters of clade, their
+    // node in the tree counted, when known); the characters in which one
+    // counts into touched_.
+    void countMoving(std::span<const std::int32_t> taxa, int clade = -1);
+
+    // The regraft rows (character_gains.cpp).
+    void refreshRows(const WorkingTree& tree);
+    void setRows(const WorkingTree& tree, std::size_t first, std::size_t last);
+    void sumRows(const Reweighting& reweighting);
+    void collectPathCorrection(const Reweighting& reweighting);
+    double pathCorrection(int u) const;
+    void gainsOnThePath(const WorkingTree& tree, int joint, int sibling, const Reweighting& reweighting);
+
+    // One pair state of a touched character, as the rooting gains read it.
     struct Term {
         std::size_t pairIndex, thirdIndex;
         std::int64_t thirdSign, pairSign, allThirds;
-        double pairing, thirding;  // weight × p_s, weight × r_s; rooting: the weight, 0
-        std::int64_t inClade;      // rooting: the clade's taxa in the pair state
+        double pairing;            // the weight
+        std::int64_t inClade;      // the clade's taxa in the pair state
     };
-    static Term termOf(const Character& c, int s);
-    void collectTerms(int root, const Reweighting& reweighting);
-    // The same for the statements with every taxon in the clade below node.
     void collectRootingTerms(int node, const Reweighting& reweighting);
     double weightOf(std::size_t c, const Reweighting& reweighting) const;
     Count* countsOf(int node) { return counts_.data() + static_cast<std::size_t>(node) * scores_.counterWidth(); }
     const Count* countsOf(int node) const {
         return counts_.data() + static_cast<std::size_t>(node) * scores_.counterWidth();
     }
+    Count* rowOf(std::size_t counter) { return rows_.data() + counter * nodes_; }
+    const Count* rowOf(std::size_t counter) const { return rows_.data() + counter * nodes_; }
 
     const CharacterScores& scores_;
+    std::size_t nodes_;
     // Per node of the tree last counted: its counters (all characters side by side).
     std::vector<Count> counts_;
-    std::vector<std::int32_t> countedParents_, countedOrder_, countedParentOf_;
+    std::vector<std::int32_t> countedParents_;
     int countedRoot_ = -1;
+    // Nodes whose clade changed with the last count, and work space for it.
+    std::vector<std::int32_t> changed_, dirty_, depth_;
+    std::vector<char> isDirty_;
+    // Per node × character, that node's part of the character's score, and
+    // the scores; valid when scoresValid_.
+    std::vector<std::int64_t> nodeTerms_, characterScores_;
+    bool scoresValid_ = false;
+    // Counter-major rows (counter × node) the regraft gains are read from,
+    // and the nodes whose entries are stale.
+    std::vector<Count> rows_;
+    std::vector<std::int32_t> staleRows_;
+    std::vector<char> isStale_;
+    bool rowsAllStale_ = true;
+    std::vector<double> rowSum_;
+    // The path correction as factors of a sibling's counters.
+    std::vector<std::size_t> correctionIndex_;
+    std::vector<double> correctionFactor_;
     // The pruned tree, the moving taxa's counters and the characters they touch.
     std::vector<std::int32_t> order_, parentOf_;
     std::vector<std::int64_t> moving_;
     std::vector<std::size_t> touched_;
     std::vector<Term> terms_;
-    std::vector<double> joinTerm_;
     std::vector<std::pair<int, int>> stack_;
 };
 

@@ -21,10 +21,17 @@ inline constexpr int kLargestDenseTripleTable = 256;
 
 // A heuristic search whose statements, summed per distinct triple and
 // listed under each taxon, would take more memory than this scores trees
-// per character instead (memory: taxa × characters). Per triple a move
-// costs the triples of the moved taxa, per character the taxa times the
-// characters the moved taxa have a state in: the triples pay below this.
+// per character instead (memory: taxa × characters).
 inline constexpr std::uint64_t kTripleFormBudget = std::uint64_t{1} << 30;
+
+// Below the budget too, a heuristic search scores per character when the
+// characters with statements are at most this many per taxon. A move costs
+// per character the nodes times the characters the moved taxa have a state
+// in (read off rows in one stream), per triple the triples of the moved
+// taxa (about n^3/2 in all when the characters are many): on the bench's
+// matrices the characters took a third of the triples' time at 1 and 2
+// characters per taxon, 0.6 at 3, 1.4 at 5 and 2 to 40 times at 10 to 67.
+inline constexpr int kMostCharactersPerTaxonScoredPerCharacter = 4;
 
 // The numbers a run may ask for, and their defaults, are those of ConvertOptions.
 inline constexpr int kDefaultReplicates = ConvertOptions::kDefaultReplicates;

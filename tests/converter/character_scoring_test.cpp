@@ -77,7 +77,9 @@ TEST(CharacterScoring, HoldsTheStreamsStatementsOnRandomTrees) {
     }
 }
 
-TEST(CharacterScoring, ChosenOnlyAboveTheBudgetAndWithEveryStatement) {
+// Per character above the budget, or with few characters for the taxa; never
+// when some statements are left out.
+TEST(CharacterScoring, ChosenAboveTheBudgetOrForFewCharactersWithEveryStatement) {
     Matrix matrix;
     for (int t = 0; t < 6; ++t) {
         matrix.names.push_back(std::to_string(t));
@@ -87,8 +89,17 @@ TEST(CharacterScoring, ChosenOnlyAboveTheBudgetAndWithEveryStatement) {
     const StatementInput input{matrix, true};
     const StatementColumns columns = layOutStatements(input, stateHistogramsOf(input));
     const StatementStream every(input, columns, {}, std::nullopt, std::nullopt);
-    EXPECT_FALSE(scoresPerCharacter(every));
-    EXPECT_TRUE(scoresPerCharacter(every, 0));
+    EXPECT_TRUE(scoresPerCharacter(every));
+
+    // 25 characters of 6 taxa: more than 4 per taxon, and the triples fit.
+    Matrix wide = matrix;
+    for (auto& row : wide.rows) row.resize(25, row[0]);
+    wide.characterCount = 25;
+    const StatementInput wideInput{wide, true};
+    const StatementColumns wideColumns = layOutStatements(wideInput, stateHistogramsOf(wideInput));
+    const StatementStream wideEvery(wideInput, wideColumns, {}, std::nullopt, std::nullopt);
+    EXPECT_FALSE(scoresPerCharacter(wideEvery));
+    EXPECT_TRUE(scoresPerCharacter(wideEvery, 0));
 
     // "-mus" drops the second character's statements, which repeat the first's.
     UniqueReduction reduction;

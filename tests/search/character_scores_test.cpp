@@ -249,6 +249,57 @@ TEST(CharacterScores, RegraftGainsMatchTheScoreCountedAfresh) {
     }
 }
 
+// The nodes of the tree reached from its root.
+std::vector<int> nodesOf(const WorkingTree& tree) {
+    std::vector<int> nodes{tree.root()};
+    for (std::size_t next = 0; next < nodes.size(); ++next)
+        if (nodes[next] >= tree.taxonCount())
+            for (const int child : tree.children(nodes[next])) nodes.push_back(child);
+    return nodes;
+}
+
+// One scorer kept across a long chain of moves (a clade pruned and put back
+// elsewhere, a clade rooted anew, now and then another tree) follows what
+// changed: its score equals the statements counted afresh, and its gains
+// for a pruned clade equal those of a scorer that never saw an earlier tree.
+TEST(CharacterScores, AScorerKeptAcrossMovesAgreesWithAFreshOne) {
+    std::mt19937_64 random(31);
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const int taxa = 20 + static_cast<int>(drawBelow(random, 20));
+        const Case c = caseOf(kind, taxa, 12, random);
+        CharacterScorer kept(c.scores);
+        WorkingTree tree(taxa);
+        assignRandomTree(tree, random);
+        const std::vector<char> all(static_cast<std::size_t>(taxa), 1);
+        const double tolerance = 1e-9 * (1 + c.scores.total());
+        for (int step = 0; step < 80; ++step) {
+            const auto nodes = nodesOf(tree);
+            const int node = nodes[static_cast<std::size_t>(1 + drawBelow(random, static_cast<int>(nodes.size()) - 1))];
+            const int joint = tree.parent(node);
+            const auto& slots = tree.children(joint);
+            const int sibling = slots[0] == node ? slots[1] : slots[0];
+            const std::vector<std::int32_t> clade(tree.taxaBelow(node).begin(), tree.taxaBelow(node).end());
+            std::vector<double> keptGain(static_cast<std::size_t>(2 * taxa), 0.0), freshGain = keptGain;
+            kept.addRegraftGains(tree, clade, node, joint, sibling, {}, keptGain);
+            CharacterScorer(c.scores).addRegraftGains(tree, clade, node, joint, sibling, {}, freshGain);
+            for (std::size_t v = 0; v < keptGain.size(); ++v) ASSERT_NEAR(keptGain[v], freshGain[v], tolerance);
+
+            if (step % 20 == 19) {
+                assignRandomTree(tree, random);
+            } else if (step % 3 == 2 && node >= taxa && tree.children(node)[0] >= taxa) {
+                rerootAbove(tree, node, tree.children(tree.children(node)[0])[0]);
+            } else {
+                tree.detach(node);
+                const auto places = nodesOf(tree);
+                tree.attachAbove(node, places[static_cast<std::size_t>(drawBelow(random, static_cast<int>(places.size())))], joint);
+            }
+            tree.reindex();
+            ASSERT_NEAR(kept.score(tree, {}), scoreOf(tree, all, c.statements), tolerance);
+        }
+    }
+}
+
 // The same moves through either form: without the ratchet (whose
 // reweighting differs: per character here, per triple there) the same trees;
 // with it, every tree holds the score claimed.
