@@ -180,8 +180,15 @@ std::vector<std::uint32_t> drawMultiplicities(std::size_t units, bool bootstrap,
     return drawn;
 }
 
+GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report) {
+    // A replicate holds at most every statement of the run (those of a
+    // character drawn k times once, with k times the weight): the rule that
+    // picks the run's own form picks the replicates'.
+    return resampleGroups(matrix, options, report, scoresPerCharacter(matrix.stream));
+}
+
 GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
-                          std::uint64_t tripleBudget) {
+                          bool perCharacter) {
     const bool bootstrap = options.bootstrap > 0;
     const auto replicates = static_cast<std::size_t>(bootstrap ? options.bootstrap : options.jackknife);
     report.out() << "Resampling (" << (bootstrap ? "bootstrap" : "jackknife") << ", " << replicates
@@ -199,10 +206,8 @@ GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& op
                                                                std::max<std::size_t>(share, 1)));
     std::vector<Worker> workers;
     workers.reserve(static_cast<std::size_t>(threads));
-    // A replicate holds at most every statement of the run (those of a
-    // character drawn k times once, with k times the weight): the rule that
-    // picks the run's own form picks the replicates'.
-    const bool perCharacter = scoresPerCharacter(stream, tripleBudget);
+    // The per-character form cannot leave single statements out.
+    perCharacter = perCharacter && stream.takesEveryStatement();
     for (int w = 0; w < threads; ++w) workers.push_back(Worker{GroupTally(taxonCount)});
 
     ResamplingProgress progress(report);

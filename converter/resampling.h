@@ -1,7 +1,6 @@
 #pragma once
 
 #include "converter/tree_stage.h"
-#include "search/search_limits.h"
 #include "search/support_table.h"
 
 namespace kelvoran {
@@ -13,10 +12,15 @@ namespace kelvoran {
 // processes sharing the work. Prints "Resampling (KIND, N replicates)..."
 // and a progress line on a terminal. With a distributor, every process
 // returns its own share and process 0 the whole tally. A heuristic
-// replicate scores per character when the run's statements summed per
-// triple would take more than tripleBudget bytes.
+// replicate takes the form the run's search takes: per character when
+// scoresPerCharacter(stream) holds, else summed per triple.
+GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report);
+
+// The same with the form chosen: perCharacter scores the heuristic
+// replicates per character (when every statement takes part), false sums
+// them per triple.
 GroupTally resampleGroups(const SearchedMatrix& matrix, const ConvertOptions& options, Report& report,
-                          std::uint64_t tripleBudget = kTripleFormBudget);
+                          bool perCharacter);
 
 // How many times each resampling unit (a source character, whole) is drawn
 // in replicate `replicate`: bootstrap draws units times with replacement,

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "converter/character_scoring.h"
 #include "converter/resampling.h"
 #include "core/kelvoran.h"
 #include "search/support_table.h"
@@ -216,16 +215,15 @@ Matrix structuredMatrix(std::mt19937_64& random, int taxa, int characters, bool 
     return m;
 }
 
-// The replicates' tally of a matrix, with the given budget for the triples.
+// The replicates' tally of a matrix, searched in the given form.
 std::string tallyOf(const StatementInput& input, std::size_t characters, const std::optional<std::vector<float>>& weights,
-                    const ConvertOptions& options, std::uint64_t tripleBudget) {
+                    const ConvertOptions& options, bool perCharacter) {
     StatementStream stream(input, layOutStatements(input, stateHistogramsOf(input)), {}, std::nullopt, weights);
     const SearchedMatrix matrix{stream, input.matrix.names, input.matrix.names, characters};
     std::ostringstream out;
     StreamReport report(out, out);
-    const GroupTally tally = resampleGroups(matrix, options, report, tripleBudget);
+    const GroupTally tally = resampleGroups(matrix, options, report, perCharacter);
     EXPECT_EQ(tally.replicates(), static_cast<std::size_t>(options.bootstrap + options.jackknife));
-    EXPECT_EQ(scoresPerCharacter(stream, tripleBudget), tripleBudget == 0);
     return tally.encode();
 }
 
@@ -264,8 +262,8 @@ TEST(Resampling, PerCharacterReplicatesGiveTheSupportOfTheTriples) {
         options.seed = 40 + static_cast<std::uint64_t>(trial);
         options.threads = 1;
         const auto drawn = static_cast<std::size_t>(characters);
-        const std::string perTriple = tallyOf(input, drawn, weights, options, kTripleFormBudget);
-        const std::string perCharacter = tallyOf(input, drawn, weights, options, 0);
+        const std::string perTriple = tallyOf(input, drawn, weights, options, false);
+        const std::string perCharacter = tallyOf(input, drawn, weights, options, true);
         EXPECT_EQ(perCharacter, perTriple);
 
         GroupTally tally(taxa);
