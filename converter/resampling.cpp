@@ -119,9 +119,9 @@ Tree consensusOf(const Statements& statements, const SearchSettings& settings) {
     return std::get<SearchResult>(std::move(outcome)).consensus;
 }
 
-// One replicate's consensus. Its statements are summed per triple unless a
-// heuristic search on them scores per character (then nothing is summed:
-// the triples would not fit).
+// One replicate's consensus. A heuristic search on it scores per character
+// when perCharacter (where the triples would not fit or cost more to
+// search); otherwise its statements are summed per triple.
 Tree replicateConsensus(const StatementStream& stream, const Units& units, const ConvertOptions& options,
                         std::uint64_t replicate, bool perCharacter) {
     const auto drawn = drawMultiplicities(units.count, options.bootstrap > 0, options.seed, replicate);
