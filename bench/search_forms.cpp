@@ -18,7 +18,10 @@
 #include <string>
 #include <variant>
 
+#include "search/character_scores.h"
 #include "search/search.h"
+#include "search/tree.h"
+#include "search/working_tree.h"
 #include "support/random_statements.h"
 
 namespace {
@@ -78,6 +81,16 @@ int main(int argc, char** argv) {
         const Clock searching;
         outcome = findBestTrees(scores, settings);
         searching.print("search");
+        // Every tree found, counted afresh: the search must hold what it claims.
+        if (const auto* result = std::get_if<SearchResult>(&outcome))
+            for (const Tree& tree : result->trees) {
+                std::vector<std::int32_t> parents(static_cast<std::size_t>(tree.nodeCount()));
+                for (int v = 0; v < tree.nodeCount(); ++v) parents[static_cast<std::size_t>(v)] = tree.parent(v);
+                WorkingTree working(taxa);
+                working.assign(parents);
+                const double held = CharacterScorer(scores).score(working);
+                if (held != result->score) std::printf("a tree holds %.0f, not %.0f\n", held, result->score);
+            }
     } else {
         TripleTable table(taxa);
         for (const auto& row : matrix) sumInto(table, row);

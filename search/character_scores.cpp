@@ -1,6 +1,7 @@
 #include "search/character_scores.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "search/bit_mix.h"
 
@@ -32,6 +33,7 @@ void CharacterScores::add(double weight, std::span<const std::int8_t> states, st
         statements += n * (n - 1) / 2 * c.thirdsOf(counters.data(), s);
     }
     total_ += weight * static_cast<double>(statements);
+    if (statements > 0 && weight != std::floor(weight)) wholeWeights_ = false;
     counterWidth_ += c.width();
     characters_.push_back(c);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/move_scorer.h"
+#include "search/search_limits.h"
 #include "search/working_tree.h"
 
 namespace kelvoran {
@@ -36,6 +37,7 @@ public:
 
     int taxonCount() const { return taxonCount_; }
     double total() const { return total_; }  // weight of every statement
+    double tolerance() const { return tieTolerance(total_, wholeWeights_); }  // scores this close are equal
     // Counters of every character side by side: a clade's taxa counted.
     std::size_t counterWidth() const { return counterWidth_; }
 
@@ -67,6 +69,7 @@ private:
     std::vector<std::uint8_t> codes_;
     std::size_t counterWidth_ = 0;
     double total_ = 0;
+    bool wholeWeights_ = true;
 };
 
 // Scores trees and regraft positions from a CharacterScores; one per search

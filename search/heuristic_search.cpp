@@ -65,8 +65,9 @@ private:
 struct ScoredStatements {
     int taxonCount;
     double total;
+    double ties;  // scores this close are equal
     std::function<std::unique_ptr<MoveScorer>()> makeScorer;
-    double tolerance() const { return 1e-9 * total; }
+    double tolerance() const { return ties; }
 };
 
 // The replicates' trees fused, the result offered to the best trees; when it
@@ -157,13 +158,13 @@ int defaultRatchet(int taxonCount) { return taxonCount >= kLeastTaxaForRatchet ?
 SearchResult heuristicSearch(const TripleTable& table, const SearchSettings& settings, SearchControl& control,
                              double claimedGainError) {
     const TripleIndex triples(table);
-    const ScoredStatements statements{table.taxonCount(), table.total(),
+    const ScoredStatements statements{table.taxonCount(), table.total(), table.tolerance(),
                                       [&] { return std::make_unique<TripleScorer>(triples); }};
     return searchReplicates(statements, settings, control, claimedGainError);
 }
 
 SearchResult heuristicSearch(const CharacterScores& scores, const SearchSettings& settings, SearchControl& control) {
-    const ScoredStatements statements{scores.taxonCount(), scores.total(),
+    const ScoredStatements statements{scores.taxonCount(), scores.total(), scores.tolerance(),
                                       [&] { return std::make_unique<CharacterScorer>(scores); }};
     return searchReplicates(statements, settings, control, 0);
 }

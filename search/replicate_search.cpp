@@ -242,20 +242,25 @@ bool ReplicateSearch::ratchet(std::mt19937_64& random, ReplicateOutcome& outcome
     return true;
 }
 
-// The trees of this score one TBR move of the clade below node from the
-// present tree (whole and indexed), added to queue when new; better is set
-// when a move would raise the score. False once more trees than maxTrees
-// were met. The tree is left as it was, index included.
-bool ReplicateSearch::plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome,
-                                        bool& better) {
+// The trees of the plateau's score one TBR move of the clade below node
+// from the present tree (whole and indexed; claimed to hold current), added
+// to queue when new; better is set when a move would pass that score. False
+// once more trees than maxTrees were met. The tree is left as it was, index
+// included.
+bool ReplicateSearch::plateauNeighbours(int node, double current, std::vector<std::string>& queue,
+                                        ReplicateOutcome& outcome, bool& better) {
     collectMoveGains(node);
     clearMoving();
     const double tolerance = plan_.tolerance;
+    // Changes are measured from the plateau's score, not from this tree's
+    // (which may lie below it within the tolerance), so that ties of ties
+    // never drift away from it.
+    const double deficit = plateauScore_ - current;
     rootings_.assign(1, {-1, 0.0});  // the present rooting first
     double bestRooting = 0;
     walkRootings(node, [&](int u, double gain) {
         bestRooting = std::max(bestRooting, gain);
-        if (gain >= -tolerance) rootings_.push_back({u, gain});
+        if (gain >= -2 * tolerance) rootings_.push_back({u, gain});
     });
     const int joint = tree_.parent(node);
     const auto detached = tree_.detach(node);
@@ -267,17 +272,17 @@ bool ReplicateSearch::plateauNeighbours(int node, std::vector<std::string>& queu
     positions_.clear();
     walkBelow(tree_.root(), [&](int v, double sum) {
         bestPlace = std::max(bestPlace, sum);
-        if (sum >= atSibling - tolerance) positions_.push_back({v, sum - atSibling});
+        if (sum >= atSibling - 2 * tolerance) positions_.push_back({v, sum - atSibling});
     });
-    if (bestRooting + bestPlace > atSibling + tolerance) better = true;
+    if (bestRooting + bestPlace > atSibling + deficit + tolerance) better = true;
     bool room = true;
     for (std::size_t r = 0; r < rootings_.size() && room; ++r) {
         const auto [u, gain] = rootings_[r];
         const int undo = u == -1 ? -1 : tree_.reroot(node, u);
         for (std::size_t p = 0; p < positions_.size() && room; ++p) {
             const auto [v, change] = positions_[p];
-            if ((u == -1 && v == detached.sibling) || std::abs(gain + change) > tolerance) continue;
-            room = offerNeighbour(node, v, joint, queue, outcome);
+            if ((u == -1 && v == detached.sibling) || std::abs(gain + change - deficit) > tolerance) continue;
+            room = offerNeighbour(node, v, joint, current + gain + change, queue, outcome);
         }
         if (u != -1) tree_.reroot(node, undo);
     }
@@ -286,9 +291,10 @@ bool ReplicateSearch::plateauNeighbours(int node, std::vector<std::string>& queu
 }
 
 // Queues the tree with the detached clade below node attached above
-// position, when new; false (and the limit noted) when the queue is full.
-bool ReplicateSearch::offerNeighbour(int node, int position, int joint, std::vector<std::string>& queue,
-                                     ReplicateOutcome& outcome) {
+// position (claimed to hold score), when new; false (and the limit noted)
+// when the queue is full.
+bool ReplicateSearch::offerNeighbour(int node, int position, int joint, double score,
+                                     std::vector<std::string>& queue, ReplicateOutcome& outcome) {
     tree_.attachAbove(node, position, joint);
     std::string code = treeCode(tree_);
     tree_.detach(node);
@@ -299,6 +305,7 @@ bool ReplicateSearch::offerNeighbour(int node, int position, int joint, std::vec
     }
     seen_.insert(code);
     queue.push_back(std::move(code));
+    queueScores_.push_back(score);
     return true;
 }
 
@@ -309,6 +316,9 @@ ReplicateOutcome ReplicateSearch::swapPlateau(const std::vector<std::string>& st
     std::fill(placed_.begin(), placed_.end(), 1);
     std::vector<std::string> queue = starts;
     seen_ = {starts.begin(), starts.end()};
+    tree_.assign(parentsOfCode(starts.front(), taxonCount_));
+    plateauScore_ = score();
+    queueScores_.assign(queue.size(), plateauScore_);
     if (!plateau(queue, outcome)) return outcome;
     tree_.assign(parentsOfCode(queue.front(), taxonCount_));
     outcome.score = score();
@@ -338,15 +348,16 @@ bool ReplicateSearch::plateau(std::vector<std::string>& queue, ReplicateOutcome&
         bool better = false, room = true;
         for (int node = 0; node < tree_.nodeCount() && room && !better; ++node) {
             if (stopping()) return false;
-            if (node != tree_.root()) room = plateauNeighbours(node, queue, outcome, better);
+            if (node != tree_.root()) room = plateauNeighbours(node, queueScores_[next], queue, outcome, better);
         }
         if (better) {
-            const double before = score();
             if (!descend(outcome)) return false;
-            if (score() > before + plan_.tolerance) {
+            if (score() > plateauScore_ + plan_.tolerance) {
                 outcome.limitReached = false;
                 queue.assign(1, treeCode(tree_));
                 seen_ = {queue.front()};
+                plateauScore_ = score();
+                queueScores_.assign(1, plateauScore_);
                 next = std::numeric_limits<std::size_t>::max();  // the loop's ++ makes it 0
                 continue;
             }

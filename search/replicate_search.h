@@ -101,8 +101,10 @@ private:
     bool descend(ReplicateOutcome& outcome);
     bool ratchet(std::mt19937_64& random, ReplicateOutcome& outcome);
     bool plateau(std::vector<std::string>& queue, ReplicateOutcome& outcome);
-    bool plateauNeighbours(int node, std::vector<std::string>& queue, ReplicateOutcome& outcome, bool& better);
-    bool offerNeighbour(int node, int position, int joint, std::vector<std::string>& queue, ReplicateOutcome& outcome);
+    bool plateauNeighbours(int node, double current, std::vector<std::string>& queue, ReplicateOutcome& outcome,
+                           bool& better);
+    bool offerNeighbour(int node, int position, int joint, double score, std::vector<std::string>& queue,
+                        ReplicateOutcome& outcome);
     double score();
     bool stopping();
 
@@ -118,6 +120,8 @@ private:
     std::vector<std::pair<int, double>> stack_;
     std::vector<std::pair<int, double>> positions_, rootings_;  // the plateau's moves that lose nothing
     std::unordered_set<std::string> seen_;  // the plateau's trees so far
+    double plateauScore_ = 0;               // the plateau's score, counted on its first tree
+    std::vector<double> queueScores_;       // per queued tree, the score its moves claim for it
 };
 
 }  // namespace kelvoran

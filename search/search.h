@@ -5,7 +5,8 @@
 //
 // A tree holds (i,j|k) when one of its clusters contains i and j but not k.
 // Score = weight held, total = weight of all statements, fit = score/total.
-// Scores within 1e-9 * total of each other count as equal everywhere.
+// Scores within 1e-9 * total of each other count as equal everywhere (only
+// equal ones when every weight is a whole number).
 
 #include <atomic>
 #include <cstddef>

@@ -28,10 +28,21 @@ inline constexpr std::uint64_t kTripleFormBudget = std::uint64_t{1} << 30;
 // characters with statements are at most this many per taxon. A move costs
 // per character the nodes times the characters the moved taxa have a state
 // in (read off rows in one stream), per triple the triples of the moved
-// taxa (about n^3/2 in all when the characters are many): on the bench's
-// matrices the characters took a third of the triples' time at 1 and 2
-// characters per taxon, 0.6 at 3, 1.4 at 5 and 2 to 40 times at 10 to 67.
+// taxa (about n^3/2 in all when the characters are many). On the bench's
+// evolved matrices the characters took, of the triples' search time, 0.17
+// at 1 per taxon (60 taxa), 0.22 at 2 (100), 0.45 at 3 (80), 1.0 at 5 (60),
+// 0.7 at 6 (100), 1.3 to 2.4 at 10 (50 to 100 taxa) and 19 at 67 (30).
 inline constexpr int kMostCharactersPerTaxonScoredPerCharacter = 4;
+
+// Scores within this share of the total weight count as equal (sums of
+// fractional weights differ in their last bits with the order of adding);
+// when every weight summed is a whole number the sums are exact and only
+// equal scores tie (a difference of 1 in 10^10 is a worse tree).
+inline constexpr double kTieShareOfTotal = 1e-9;
+inline double tieTolerance(double total, bool wholeWeights) {
+    const double share = kTieShareOfTotal * total;
+    return wholeWeights && share > 0.5 ? 0.5 : share;
+}
 
 // The numbers a run may ask for, and their defaults, are those of ConvertOptions.
 inline constexpr int kDefaultReplicates = ConvertOptions::kDefaultReplicates;

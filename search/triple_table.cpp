@@ -1,6 +1,7 @@
 #include "search/triple_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -113,10 +114,13 @@ void TripleTable::seal() {
     }
     total_ = 0;
     tripleCount_ = 0;
+    wholeWeights_ = true;
+    auto whole = [](double weight) { return weight == std::floor(weight); };
     forEach([&](int, int, int, const TripleWeights& w) {
         total_ += w.outA;
         total_ += w.outB;
         total_ += w.outC;
+        wholeWeights_ = wholeWeights_ && whole(w.outA) && whole(w.outB) && whole(w.outC);
         ++tripleCount_;
     });
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "search/search_limits.h"
+
 namespace kelvoran {
 
 // The three statements on one triple of taxa a < b < c.
@@ -62,7 +64,7 @@ public:
     static std::uint64_t bytesFor(int taxonCount, std::uint64_t statementCount, std::uint64_t tripleCount);
 
     double total() const { return total_; }                // weight of every statement
-    double tolerance() const { return 1e-9 * total_; }     // scores this close are equal
+    double tolerance() const { return tieTolerance(total_, wholeWeights_); }  // scores this close are equal
     std::size_t tripleCount() const { return tripleCount_; }  // triples with weight
     bool hasWeight() const { return total_ > 0; }
 
@@ -86,6 +88,7 @@ private:
     std::size_t used_ = 0;
     std::size_t tripleCount_ = 0;
     double total_ = 0;
+    bool wholeWeights_ = true;  // every triple's summed weight a whole number
     bool sealed_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "search/character_scores.h"
 #include "search/heuristic_search.h"
 #include "search/newick.h"
 #include "search/search.h"
@@ -130,6 +131,34 @@ TEST(Plateau, AWrongMoveGainEndsTheSearchWithSoundTrees) {
         const SearchResult result = heuristicSearch(table, settings, control, error);
         ASSERT_FALSE(result.trees.empty());
         for (const Tree& tree : result.trees) EXPECT_NEAR(scoreTree(tree, statements), result.score, 1e-9 * result.total);
+    }
+}
+
+// Whole-number weights are summed exactly, so a tree one unit better is
+// better however large the total: ((0,1),(2,3)) holds 2e9 + 1 and is the one
+// best tree; the other two trees with the clade {0,1} hold 2e9, within
+// 1e-9 of the total, and are neither optimal nor among the best trees found.
+TEST(Ties, WholeWeightsTieOnlyWhenEqualHoweverLargeTheTotal) {
+    const std::vector<WeightedStatement> statements{{0, 1, 2, 1e9}, {0, 1, 3, 1e9}, {2, 3, 0, 1}};
+    CharacterScores perCharacter(4);
+    perCharacter.add(1e9, std::vector<std::int8_t>{1, 1, 0, 0}, std::vector<std::int8_t>{1}, -1);
+    perCharacter.add(1, std::vector<std::int8_t>{0, -1, 1, 1}, std::vector<std::int8_t>{1}, -1);
+    const std::vector<std::vector<std::int32_t>> best{{0, 1}, {2, 3}};
+    for (const SearchMethod method : {SearchMethod::Exact, SearchMethod::Heuristic}) {
+        SearchSettings settings = settingsFor(method);
+        settings.replicates = 5;
+        std::vector<SearchResult> results{searchOrFail(4, statements, settings)};
+        if (method == SearchMethod::Heuristic)
+            results.push_back(std::get<SearchResult>(findBestTrees(perCharacter, settings)));
+        for (const SearchResult& result : results) {
+            EXPECT_EQ(result.score, 2e9 + 1);
+            ASSERT_EQ(result.trees.size(), 1u);
+            if (method == SearchMethod::Exact) {
+                EXPECT_EQ(result.optimalTreeCount, TreeCount{1});
+            }
+            EXPECT_EQ(sortedClusters(result.trees[0]), best);
+            EXPECT_EQ(sortedClusters(result.consensus), best);
+        }
     }
 }
 
