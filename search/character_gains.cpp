@@ -163,45 +163,33 @@ void CharacterScorer::addRegraftGains(const WorkingTree& tree, std::span<const s
     for (const int v : order_) gain[static_cast<std::size_t>(v)] += rowSum_[static_cast<std::size_t>(v)];
 }
 
-void CharacterScorer::collectRootingTerms(int node, const Reweighting& reweighting) {
-    terms_.clear();
-    const auto& characters = scores_.characters();
-    const Count* inClade = countsOf(node);
-    for (const std::size_t index : touched_) {
-        const Character& c = characters[index];
-        const Count* all = inClade + c.firstCounter;
-        const double weight = weightOf(index, reweighting);
-        for (int s = 0; s < c.pairStates; ++s) {
-            const std::int64_t thirds = c.thirdsOf(all, s);
-            if (all[s] < 2 || thirds == 0) continue;
-            Term term{};
-            term.pairIndex = c.firstCounter + static_cast<std::size_t>(s);
-            term.thirdIndex = baseOf(c);
-            term.thirdIndex += c.firstCounter;
-            term.thirdSign = c.thirdCounter == s ? 0 : 1;
-            term.pairSign = c.thirdCounter < 0 ? 1 : 0;
-            term.allThirds = thirds;
-            term.pairing = weight;
-            term.inClade = all[s];
-            terms_.push_back(term);
-        }
-    }
-}
-
 // Rooted anew above u, the clade's nodes on the path from its root w0 down
 // to u's parent wk change: each w_i (i >= 1) becomes the complement of its
 // child towards u, w_{i+1}. Only statements with all three taxa in the
 // clade change, and per pair state (N of its taxa in the clade, Q thirds) w_i
 // held [C(n_i) - C(n_{i+1}) - C(n_o)] × (Q - q_i) and holds
 // [C(N - n_{i+1}) - C(n_o) - C(N - n_i)] × q_{i+1}, o being w_{i+1}'s
-// sibling and C(m) = m(m-1)/2. The change is put at w_{i+1}.
+// sibling and C(m) = m(m-1)/2. Summed over a character's pair states, with
+// B the clade's taxa that thirds are counted from and b = w_{i+1}, that is
+//   w Σ_s n_s(o) [B(b) (N_s − n_s(o)) + n_s(b) (B(o) − B)],
+// put at w_{i+1}.
 void CharacterScorer::addRootingGains(const WorkingTree& tree, std::span<const std::int32_t> taxa, int node,
                                       const Reweighting& reweighting, std::vector<double>& gain) {
     countTree(tree);
     countMoving(taxa, node);
-    collectRootingTerms(node, reweighting);
-    if (terms_.empty()) return;
-    auto pairs = [](std::int64_t m) { return m * (m - 1) / 2; };
+    // The characters with a pair and a third inside the clade.
+    rooting_.clear();
+    const auto& characters = scores_.characters();
+    for (const std::size_t index : touched_) {
+        const Character& c = characters[index];
+        const std::int64_t* inClade = moving_.data() + c.firstCounter;
+        bool changes = false;
+        for (int s = 0; s < c.pairStates && !changes; ++s) changes = inClade[s] >= 2 && c.thirdsOf(inClade, s) > 0;
+        if (changes) rooting_.push_back(index);
+    }
+    if (rooting_.empty()) return;
+    rootingWeight_.clear();
+    for (const std::size_t index : rooting_) rootingWeight_.push_back(weightOf(index, reweighting));
     stack_.clear();
     for (const int child : tree.children(node))
         if (child >= tree.taxonCount())
@@ -209,17 +197,21 @@ void CharacterScorer::addRootingGains(const WorkingTree& tree, std::span<const s
     while (!stack_.empty()) {
         const auto [b, a] = stack_.back();
         stack_.pop_back();
-        const Count* here = countsOf(b);
-        const Count* above = countsOf(a);
         double change = 0;
-        for (const Term& t : terms_) {
-            const std::int64_t all = t.inClade;
-            const std::int64_t nb = here[t.pairIndex], na = above[t.pairIndex], no = na - nb;
-            const std::int64_t qb = t.thirdSign * here[t.thirdIndex] - t.pairSign * nb;
-            const std::int64_t qa = t.thirdSign * above[t.thirdIndex] - t.pairSign * na;
-            const std::int64_t held = (pairs(na) - pairs(nb) - pairs(no)) * (t.allThirds - qa);
-            const std::int64_t holds = (pairs(all - nb) - pairs(no) - pairs(all - na)) * qb;
-            change += t.pairing * static_cast<double>(holds - held);
+        for (std::size_t r = 0; r < rooting_.size(); ++r) {
+            const Character& c = characters[rooting_[r]];
+            const std::size_t base = baseOf(c);
+            const Count* here = countsOf(b) + c.firstCounter;
+            const Count* above = countsOf(a) + c.firstCounter;
+            const std::int64_t* inClade = moving_.data() + c.firstCounter;
+            const std::int64_t hereBase = here[base], besidesBase = above[base] - here[base];
+            std::int64_t sum = 0;
+            for (int s = 0; s < c.pairStates; ++s) {
+                const std::int64_t besides = above[s] - here[s];
+                if (besides == 0 || s == c.thirdCounter) continue;
+                sum += besides * (hereBase * (inClade[s] - besides) + here[s] * (besidesBase - inClade[base]));
+            }
+            if (sum != 0) change += rootingWeight_[r] * static_cast<double>(sum);
         }
         gain[static_cast<std::size_t>(b)] += change;
         if (b >= tree.taxonCount())

@@ -143,7 +143,9 @@ bool CharacterScorer::countChanges(const WorkingTree& tree) {
             stale(v);
             for (const int child : tree.children(v)) stale(child);
         }
-        if (staleRows_.size() > nodes_ / 4) rowsAllStale_ = true;
+        // Node by node the entries are written far apart; all at once in runs:
+        // on the bench the runs paid from about a sixteenth of the nodes on.
+        if (staleRows_.size() > nodes_ / 16) rowsAllStale_ = true;
     }
     for (const int v : dirty_) isDirty_[static_cast<std::size_t>(v)] = 0;
     return true;

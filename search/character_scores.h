@@ -156,14 +156,6 @@ private:
     double pathCorrection(int u) const;
     void gainsOnThePath(const WorkingTree& tree, int joint, int sibling, const Reweighting& reweighting);
 
-    // One pair state of a touched character, as the rooting gains read it.
-    struct Term {
-        std::size_t pairIndex, thirdIndex;
-        std::int64_t thirdSign, pairSign, allThirds;
-        double pairing;            // the weight
-        std::int64_t inClade;      // the clade's taxa in the pair state
-    };
-    void collectRootingTerms(int node, const Reweighting& reweighting);
     double weightOf(std::size_t c, const Reweighting& reweighting) const;
     Count* countsOf(int node) { return counts_.data() + static_cast<std::size_t>(node) * scores_.counterWidth(); }
     const Count* countsOf(int node) const {
@@ -199,7 +191,8 @@ private:
     std::vector<std::int32_t> order_, parentOf_;
     std::vector<std::int64_t> moving_;
     std::vector<std::size_t> touched_;
-    std::vector<Term> terms_;
+    std::vector<std::size_t> rooting_;  // the characters a rooting changes, and their weights
+    std::vector<double> rootingWeight_;
     std::vector<std::pair<int, int>> stack_;
 };
 
