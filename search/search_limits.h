@@ -19,6 +19,16 @@ inline constexpr int kLargestAutomaticExact = kLargestAutomaticExactSearch;
 // enough to fill a dense one.
 inline constexpr int kLargestDenseTripleTable = 256;
 
+// Up to this many taxa a search by triples keeps, for the tree at hand,
+// the children of every pair's lowest common ancestor (8 bytes a pair,
+// refilled at one write per pair when the tree changes).
+inline constexpr int kLargestPairTable = 256;
+
+// With the pair table, a search by triples also keeps per internal node
+// sums over the pairs (16 bytes a pair: 8 MB at 100 taxa, 53 MB at 188)
+// when they fit in this much; beyond, moves are scored triple by triple.
+inline constexpr std::uint64_t kPairSumBudget = std::uint64_t{64} << 20;
+
 // A heuristic search whose statements, summed per distinct triple and
 // listed under each taxon, would take more memory than this scores trees
 // per character instead (memory: taxa × characters).

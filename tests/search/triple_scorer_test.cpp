@@ -1,0 +1,89 @@
+// The triple scorer's per-clade pair sums, kept up to date across moves and
+// reweightings, against the same gains summed triple by triple.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "search/tree_code.h"
+#include "search/triple_index.h"
+#include "search/triple_scorer.h"
+#include "search/working_tree.h"
+#include "support/random_statements.h"
+#include "search_test_helpers.h"
+
+namespace kelvoran {
+namespace {
+
+using namespace test_support;
+
+std::vector<int> nodesInTree(const WorkingTree& tree) {
+    std::vector<int> nodes{tree.root()};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] >= tree.taxonCount())
+            for (const int child : tree.children(nodes[i])) nodes.push_back(child);
+    return nodes;
+}
+
+// Enough statements that most clades of two taxa or more have more triples
+// than there are pairs, so their gains come from the sums.
+TEST(TripleScorer, PairSumsKeptAcrossMovesGiveTheGainsCountedTripleByTriple) {
+    std::mt19937_64 random(188);
+    for (int index = 0; index < 24; ++index) {
+        const int taxa = 6 + static_cast<int>(drawBelow(random, 19));
+        const bool fractional = index % 3 == 2;
+        const auto statements = randomStatements(taxa, 20 * taxa, 3, fractional, random);
+        const TripleTable table = tableOf(taxa, statements);
+        const TripleIndex triples(table);
+        TripleScorer kept(triples);
+        TripleScorer reference(triples, TripleScorer::PairSums::Never);
+        const double tolerance = fractional ? 1e-9 * table.total() : 0;
+        WorkingTree tree(taxa);
+        const auto joined = randomJoinTree(taxa, random);
+        tree.assign(std::vector<std::int32_t>(joined.begin(), joined.end()));
+        const std::vector<char> placed(static_cast<std::size_t>(taxa), 1);
+        for (int step = 0; step < 30; ++step) {
+            // The ratchet's reweighting comes and goes between moves.
+            const Reweighting weights = step % 4 >= 2 ? Reweighting{true, random()} : Reweighting{};
+            kept.reweigh(weights);
+            reference.reweigh(weights);
+            for (const int node : nodesInTree(tree)) {
+                if (node == tree.root()) continue;
+                std::vector<char> moving(static_cast<std::size_t>(taxa), 0);
+                for (const int t : tree.taxaBelow(node)) moving[static_cast<std::size_t>(t)] = 1;
+                const MovingTaxa clade{placed, moving, tree.taxaBelow(node)};
+                const int joint = tree.parent(node);
+                const auto& slots = tree.children(joint);
+                const int sibling = slots[0] == node ? slots[1] : slots[0];
+                std::vector<double> keptGain(static_cast<std::size_t>(2 * taxa), 0.0), expected = keptGain;
+                kept.addMoveGains(tree, clade, node, joint, sibling, keptGain);
+                reference.addMoveGains(tree, clade, node, joint, sibling, expected);
+                for (std::size_t v = 0; v < expected.size(); ++v)
+                    ASSERT_NEAR(keptGain[v], expected[v], tolerance)
+                        << "case " << index << " step " << step << " node " << node << " at " << v;
+            }
+            // A TBR move: a clade out, rerooted now and then, put back elsewhere.
+            const auto nodes = nodesInTree(tree);
+            const int node = nodes[1 + drawBelow(random, static_cast<int>(nodes.size()) - 1)];
+            const int joint = tree.parent(node);
+            tree.detach(node);
+            std::vector<int> rootings;
+            std::vector<int> below{node};
+            for (std::size_t i = 0; i < below.size(); ++i)
+                if (below[i] >= taxa)
+                    for (const int child : tree.children(below[i])) {
+                        below.push_back(child);
+                        if (below[i] != node) rootings.push_back(child);
+                    }
+            if (!rootings.empty() && step % 2 == 1)
+                tree.reroot(node, rootings[drawBelow(random, static_cast<int>(rootings.size()))]);
+            const auto places = nodesInTree(tree);
+            tree.attachAbove(node, places[drawBelow(random, static_cast<int>(places.size()))], joint);
+            tree.reindex();
+            ASSERT_NEAR(kept.score(tree), scoreTree(treeOfCode(treeCode(tree), taxa), statements), tolerance + 1e-9 * table.total());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvoran
