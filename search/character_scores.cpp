@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "search/bit_mix.h"
+#include "search/changed_clades.h"
 
 namespace kelvoran {
 
@@ -113,19 +114,8 @@ bool CharacterScorer::countChanges(const WorkingTree& tree) {
         if (was != inTree(tree, v)) sameTaxa = false;
     }
     if (!sameTaxa) scoresValid_ = false;
-    // The nodes whose clade changed: those above a node whose parent changed.
-    dirty_.clear();
-    for (const int v : changed_)
-        for (int a = tree.parent(v); a != -1 && !isDirty_[static_cast<std::size_t>(a)]; a = tree.parent(a)) {
-            isDirty_[static_cast<std::size_t>(a)] = 1;
-            dirty_.push_back(a);
-        }
-    // Recounted children first: a walk down from the root through them.
-    order_.clear();
-    if (!dirty_.empty()) order_.push_back(tree.root());
-    for (std::size_t next = 0; next < order_.size(); ++next)
-        for (const int child : tree.children(order_[next]))
-            if (child >= tree.taxonCount() && isDirty_[static_cast<std::size_t>(child)]) order_.push_back(child);
+    // Recounted children first: the changed clades from the root down, in reverse.
+    changedClades(tree, changed_, isDirty_, dirty_, order_);
     for (std::size_t slot = order_.size(); slot-- > 0;) sumChildren(tree, order_[slot]);
 
     countedRoot_ = tree.root();
@@ -147,7 +137,6 @@ bool CharacterScorer::countChanges(const WorkingTree& tree) {
         // on the bench the runs paid from about a sixteenth of the nodes on.
         if (staleRows_.size() > nodes_ / 16) rowsAllStale_ = true;
     }
-    for (const int v : dirty_) isDirty_[static_cast<std::size_t>(v)] = 0;
     return true;
 }
 

@@ -37,11 +37,13 @@ inline constexpr std::uint64_t kTripleFormBudget = std::uint64_t{1} << 30;
 // Below the budget too, a heuristic search scores per character when the
 // characters with statements are at most this many per taxon. A move costs
 // per character the nodes times the characters the moved taxa have a state
-// in (read off rows in one stream), per triple the triples of the moved
-// taxa (about n^3/2 in all when the characters are many). On the bench's
-// evolved matrices the characters took, of the triples' search time, 0.17
-// at 1 per taxon (60 taxa), 0.22 at 2 (100), 0.45 at 3 (80), 1.0 at 5 (60),
-// 0.7 at 6 (100), 1.3 to 2.4 at 10 (50 to 100 taxa) and 19 at 67 (30).
+// in (read off rows in one stream), per triple one pass over the pairs of
+// taxa (with the pair sums) or over the triples of the moved taxa, and the
+// triples must first be summed into their table. On the bench's evolved
+// matrices (50 to 250 taxa) the characters took, of the triples' search
+// time, 0.3 to 1.3 at 1 to 2 per taxon, 0.7 to 1.7 at 3 to 4 (the less the
+// more taxa), 4 to 8 at 5 to 10; and they take a tenth of the memory or
+// less, without the table to fill.
 inline constexpr int kMostCharactersPerTaxonScoredPerCharacter = 4;
 
 // Scores within this share of the total weight count as equal (sums of

@@ -4,6 +4,7 @@
 // triples with weight).
 #include <new>
 
+#include "search/changed_clades.h"
 #include "search/search_limits.h"
 #include "search/triple_scorer.h"
 
@@ -93,22 +94,9 @@ void TripleScorer::syncPairSums(const WorkingTree& tree) {
         sumPairsAfresh(tree);
         return;
     }
-    // The clades changed are those above a node whose parent changed; each
-    // is summed after its children.
-    dirty_.clear();
-    for (const int v : changed_)
-        for (int a = tree.parent(v); a != -1 && !isDirty_[static_cast<std::size_t>(a)]; a = tree.parent(a)) {
-            isDirty_[static_cast<std::size_t>(a)] = 1;
-            dirty_.push_back(a);
-        }
-    std::vector<std::int32_t>& order = changed_;  // reused: the dirty nodes from the root down
-    order.clear();
-    if (!dirty_.empty()) order.push_back(tree.root());
-    for (std::size_t next = 0; next < order.size(); ++next)
-        for (const int child : tree.children(order[next]))
-            if (child >= tree.taxonCount() && isDirty_[static_cast<std::size_t>(child)]) order.push_back(child);
-    for (std::size_t slot = order.size(); slot-- > 0;) sumPairsOf(tree, order[slot]);
-    for (const int v : dirty_) isDirty_[static_cast<std::size_t>(v)] = 0;
+    // Each changed clade summed after its children.
+    changedClades(tree, changed_, isDirty_, dirty_, order_);
+    for (std::size_t slot = order_.size(); slot-- > 0;) sumPairsOf(tree, order_[slot]);
     for (std::size_t v = 0; v < nodes; ++v) summedParents_[v] = tree.parent(static_cast<int>(v));
     summedRoot_ = tree.root();
 }
@@ -116,13 +104,12 @@ void TripleScorer::syncPairSums(const WorkingTree& tree) {
 void TripleScorer::sumPairsAfresh(const WorkingTree& tree) {
     const auto nodes = static_cast<std::size_t>(2 * tree.taxonCount() - 1);
     // Children before parents: a walk from the root, summed in reverse.
-    std::vector<std::int32_t>& order = changed_;
-    order.assign(1, tree.root());
-    for (std::size_t next = 0; next < order.size(); ++next)
-        if (order[next] >= tree.taxonCount())
-            for (const int child : tree.children(order[next])) order.push_back(child);
-    for (std::size_t slot = order.size(); slot-- > 0;)
-        if (order[slot] >= tree.taxonCount()) sumPairsOf(tree, order[slot]);
+    order_.assign(1, tree.root());
+    for (std::size_t next = 0; next < order_.size(); ++next)
+        if (order_[next] >= tree.taxonCount())
+            for (const int child : tree.children(order_[next])) order_.push_back(child);
+    for (std::size_t slot = order_.size(); slot-- > 0;)
+        if (order_[slot] >= tree.taxonCount()) sumPairsOf(tree, order_[slot]);
     summedParents_.resize(nodes);
     for (std::size_t v = 0; v < nodes; ++v) summedParents_[v] = tree.parent(static_cast<int>(v));
     summedRoot_ = tree.root();

@@ -96,7 +96,7 @@ private:
     std::vector<std::int32_t> summedParents_;
     int summedRoot_ = -1;
     Reweighting summedWeights_;
-    std::vector<std::int32_t> changed_, dirty_;
+    std::vector<std::int32_t> changed_, dirty_, order_;
     std::vector<char> isDirty_;
 };
 
