@@ -13,6 +13,7 @@
 #include "core/progress_line.h"
 #include "output/weight_format.h"
 #include "search/newick.h"
+#include "search/pair_depth_table.h"
 #include "search/search.h"
 
 namespace kelvoran {
@@ -57,7 +58,7 @@ public:
     std::vector<CharacterFit> takeRows() { return std::move(rows_); }
 
 private:
-    const Tree& consensus_;
+    const PairDepthTable consensus_;
     std::vector<CharacterFit> rows_;
     std::vector<std::int32_t> rowOf_;
 };

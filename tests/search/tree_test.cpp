@@ -1,9 +1,10 @@
-// Trees: holds() against the definition on random trees, and the shapes
-// the constructors refuse.
+// Trees: holds() against the definition on random trees (also through a
+// table of pair depths), and the shapes the constructors refuse.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "search/pair_depth_table.h"
 #include "search/search.h"
 #include "search/tree.h"
 #include "support/random_statements.h"
@@ -32,11 +33,14 @@ bool holdsByDefinition(const Tree& tree, int i, int j, int k) {
     return false;
 }
 
+// The tree's own index and the table of pair depths the fit of every
+// character is counted with.
 TEST(Tree, HoldsAgreesWithTheDefinition) {
     std::mt19937_64 random(17);
     for (int index = 0; index < 60; ++index) {
         const int taxa = 3 + drawBelow(random, 12);
         const Tree tree = randomTree(random, taxa, index % 2 == 0);
+        const PairDepthTable table(tree);
         std::vector<WeightedStatement> statements;
         double expected = 0;
         for (int i = 0; i < taxa; ++i)
@@ -45,6 +49,7 @@ TEST(Tree, HoldsAgreesWithTheDefinition) {
                     if (i == j || i == k || j == k) continue;
                     const bool held = holdsByDefinition(tree, i, j, k);
                     ASSERT_EQ(treeHolds(tree, i, j, k), held) << i << "," << j << "|" << k;
+                    ASSERT_EQ(table.holds(i, j, k), held) << i << "," << j << "|" << k << " from the table";
                     statements.push_back({i, j, k, 1.0 + k});
                     if (held) expected += 1.0 + k;
                 }
