@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "core/failure.h"
+#include "converter/character_fit.h"
 #include "converter/character_scoring.h"
 #include "converter/support_stage.h"
 #include "converter/worker_threads.h"
@@ -13,7 +14,6 @@
 #include "core/progress_line.h"
 #include "output/weight_format.h"
 #include "search/newick.h"
-#include "search/pair_depth_table.h"
 #include "search/search.h"
 
 namespace kelvoran {
@@ -38,30 +38,6 @@ std::size_t informativeClusters(const Tree& tree) {
     }
     return count;
 }
-
-// Per source character: its statements and the weight the consensus holds.
-class CharacterFitRows : public StatementConsumer {
-public:
-    explicit CharacterFitRows(const Tree& consensus) : consensus_(consensus) {}
-    void take(const StreamedStatement& s) override {
-        const std::size_t c = static_cast<std::size_t>(s.sourceCharacter);
-        if (rowOf_.size() <= c) rowOf_.resize(c + 1, -1);
-        if (rowOf_[c] < 0) {
-            rowOf_[c] = static_cast<std::int32_t>(rows_.size());
-            rows_.push_back(CharacterFit{s.sourceCharacter, 0, 0, 0});
-        }
-        CharacterFit& row = rows_[static_cast<std::size_t>(rowOf_[c])];
-        ++row.statements;
-        row.total += s.weight;
-        if (consensus_.holds(s.statement.pairA, s.statement.pairB, s.statement.third)) row.held += s.weight;
-    }
-    std::vector<CharacterFit> takeRows() { return std::move(rows_); }
-
-private:
-    const PairDepthTable consensus_;
-    std::vector<CharacterFit> rows_;
-    std::vector<std::int32_t> rowOf_;
-};
 
 // The run's statements summed for the search.
 std::unique_ptr<TreeSearchFeed> sumStatements(const StatementStream& stream, int taxonCount) {
@@ -170,9 +146,7 @@ TreeFiles searchTreesOf(const SearchedMatrix& matrix, const ConvertOptions& opti
     }
     files.consensus = toNewick(result.consensus, labels);
 
-    CharacterFitRows fitRows(result.consensus);
-    feedStatements(stream, fitRows);
-    files.fit = fitRows.takeRows();
+    files.fit = characterFitOf(stream, result.consensus);
     files.fractional = fractional;
     addSupportAndPicture(matrix, options, report, result, pictureTitle(result, fractional), files, summary);
 

@@ -90,6 +90,8 @@ public:
     bool takesEveryStatement() const { return reduction_.keepsAll(); }
     // The weight forEachStatement gives each statement of this character.
     double statementWeight(const CharacterLayout& layout) const;
+    // The user's character (from 0) this laid-out character's statements come from.
+    std::int32_t sourceCharacterOf(const CharacterLayout& layout) const;
 
     // The rows of the written columns; takes the pooled statements, so it is
     // called once.
@@ -107,7 +109,6 @@ private:
     }
 
     const ColumnSelection* columnsKeptByReduction() const { return reduction_.keepsAll() ? nullptr : &reduction_.kept; }
-    std::int32_t sourceCharacterOf(const CharacterLayout& layout) const;
     ColumnMap makeColumnMap();
 
     const StatementInput& input_;
