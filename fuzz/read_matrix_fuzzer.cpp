@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/failure.h"
 #include "cli/command_line.h"
@@ -74,7 +75,10 @@ ReadOutcome readOnce(const std::string& contents, const char* kindOption) {
     // A text matrix that ends before its first taxon, with text after that,
     // says so; any other accepted text file writes nothing there. (NEXUS,
     // TNT and PHYLIP files warn of cells read as missing and the like.)
-    const bool textFile = inputFormatOf(contents) == InputFormat::Text;
+    // The reader looks past a UTF-8 byte order mark before telling the format.
+    std::string_view body = contents;
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    const bool textFile = inputFormatOf(body) == InputFormat::Text;
     if (textFile) {
         KELVORAN_FUZZ_CHECK(outcome.err.empty() ||
                                 (matrix.taxonCount() == 0 &&
