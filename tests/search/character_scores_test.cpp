@@ -249,15 +249,6 @@ TEST(CharacterScores, RegraftGainsMatchTheScoreCountedAfresh) {
     }
 }
 
-// The nodes of the tree reached from its root.
-std::vector<int> nodesOf(const WorkingTree& tree) {
-    std::vector<int> nodes{tree.root()};
-    for (std::size_t next = 0; next < nodes.size(); ++next)
-        if (nodes[next] >= tree.taxonCount())
-            for (const int child : tree.children(nodes[next])) nodes.push_back(child);
-    return nodes;
-}
-
 // One scorer kept across a long chain of moves (a clade pruned and put back
 // elsewhere, a clade rooted anew, now and then another tree) follows what
 // changed: its score equals the statements counted afresh, and its gains

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "search/search.h"
+#include "search/working_tree.h"
 
 namespace kelvoran::test_support {
 
@@ -68,6 +69,15 @@ inline SearchSettings settingsFor(SearchMethod method) {
     SearchSettings settings;
     settings.method = method;
     return settings;
+}
+
+// The nodes of a working tree reached from its root, parents before children.
+inline std::vector<int> nodesOf(const WorkingTree& tree) {
+    std::vector<int> nodes{tree.root()};
+    for (std::size_t next = 0; next < nodes.size(); ++next)
+        if (nodes[next] >= tree.taxonCount())
+            for (const int child : tree.children(nodes[next])) nodes.push_back(child);
+    return nodes;
 }
 
 }  // namespace kelvoran::test_support

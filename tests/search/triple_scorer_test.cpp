@@ -17,14 +17,6 @@ namespace {
 
 using namespace test_support;
 
-std::vector<int> nodesInTree(const WorkingTree& tree) {
-    std::vector<int> nodes{tree.root()};
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i] >= tree.taxonCount())
-            for (const int child : tree.children(nodes[i])) nodes.push_back(child);
-    return nodes;
-}
-
 // Enough statements that most clades of two taxa or more have more triples
 // than there are pairs, so their gains come from the sums.
 TEST(TripleScorer, PairSumsKeptAcrossMovesGiveTheGainsCountedTripleByTriple) {
@@ -47,7 +39,7 @@ TEST(TripleScorer, PairSumsKeptAcrossMovesGiveTheGainsCountedTripleByTriple) {
             const Reweighting weights = step % 4 >= 2 ? Reweighting{true, random()} : Reweighting{};
             kept.reweigh(weights);
             reference.reweigh(weights);
-            for (const int node : nodesInTree(tree)) {
+            for (const int node : nodesOf(tree)) {
                 if (node == tree.root()) continue;
                 std::vector<char> moving(static_cast<std::size_t>(taxa), 0);
                 for (const int t : tree.taxaBelow(node)) moving[static_cast<std::size_t>(t)] = 1;
@@ -63,7 +55,7 @@ TEST(TripleScorer, PairSumsKeptAcrossMovesGiveTheGainsCountedTripleByTriple) {
                         << "case " << index << " step " << step << " node " << node << " at " << v;
             }
             // A TBR move: a clade out, rerooted now and then, put back elsewhere.
-            const auto nodes = nodesInTree(tree);
+            const auto nodes = nodesOf(tree);
             const int node = nodes[1 + drawBelow(random, static_cast<int>(nodes.size()) - 1)];
             const int joint = tree.parent(node);
             tree.detach(node);
@@ -77,7 +69,7 @@ TEST(TripleScorer, PairSumsKeptAcrossMovesGiveTheGainsCountedTripleByTriple) {
                     }
             if (!rootings.empty() && step % 2 == 1)
                 tree.reroot(node, rootings[drawBelow(random, static_cast<int>(rootings.size()))]);
-            const auto places = nodesInTree(tree);
+            const auto places = nodesOf(tree);
             tree.attachAbove(node, places[drawBelow(random, static_cast<int>(places.size()))], joint);
             tree.reindex();
             ASSERT_NEAR(kept.score(tree), scoreTree(treeOfCode(treeCode(tree), taxa), statements), tolerance + 1e-9 * table.total());
