@@ -225,8 +225,13 @@ PreparedSource prepareSource(Run& run, const std::function<void()>& beforeReadin
         warnIfKindContradictsFile(*o.inputType, *source.nexus, run.report);
     }
     std::vector<bool>& ordered = prepared.ordered;
+    if (kind == InputType::Mixed) ordered = orderedCharacters(o, source, m, numbering);
+    if (source.nexus && (kind == InputType::Mixed || kind == InputType::OrderedMultistate)) {
+        const std::vector<bool> all(static_cast<std::size_t>(m.characterCount), true);
+        placeOrderedStatesAsDeclared(m, source.nexus->statePlaces, kind == InputType::Mixed ? ordered : all,
+                                     numbering.columns());
+    }
     if (kind == InputType::Mixed) {
-        ordered = orderedCharacters(o, source, m, numbering);
         const std::vector<std::int8_t> highest = highestStates(m);
         std::int64_t orderedCount = 0;
         std::int64_t recodedCount = 0;

@@ -65,6 +65,7 @@ struct CharactersBlock {
     bool mixed = false;
     bool zeroOneFirst = true;
     std::vector<MissingCellCounts> missingCells;  // per character
+    StatePlaces statePlaces;
 };
 // Reads a DATA or CHARACTERS block after its BEGIN; its rows in the order of
 // taxa (when not null); kind decodes the cells. OPTIONS go to info.

@@ -48,7 +48,7 @@ public:
                 if (!matrix_) tokenizer_.fail("block " + block.text + " has no MATRIX", command->position);
                 expectPunctuation(';', "after END");
                 return CharactersBlock{std::move(*matrix_), std::move(datatypes_), mixed_, zeroOneFirst_,
-                                       std::move(missingCells_)};
+                                       std::move(missingCells_), std::move(statePlaces_)};
             }
             if (command->is("DIMENSIONS")) {
                 readDimensions(settings);
@@ -356,6 +356,7 @@ public:
         }
         const CellDecoder decoder = buildDecoder(settings, layout.characterCount, at);
         NexusMatrixCells cells = readNexusMatrixCells(tokenizer_, layout, decoder, err_);
+        statePlaces_ = decoder.statePlaces();
 
         Matrix matrix;
         matrix.characterCount = layout.characterCount;
@@ -386,6 +387,7 @@ private:
     bool mixed_ = false;
     bool zeroOneFirst_ = true;
     std::vector<MissingCellCounts> missingCells_;
+    StatePlaces statePlaces_;
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ public:
         result.characters.mixed = characters_->mixed;
         result.characters.zeroOneFirst = characters_->zeroOneFirst;
         result.characters.missingCells = std::move(characters_->missingCells);
+        result.characters.statePlaces = std::move(characters_->statePlaces);
         result.matrix = std::move(characters_->matrix);
         return result;
     }
@@ -123,6 +124,21 @@ void warnOrderedUnused(const NexusCharacterInfo& info, const std::vector<bool>& 
         if (info.ordered[c] && (excluded.empty() || !excluded[c])) {
             err << kOrderedUnusedWarning << std::endl;
             return;
+        }
+    }
+}
+
+void placeOrderedStatesAsDeclared(Matrix& m, const StatePlaces& places, const std::vector<bool>& ordered,
+                                  const std::vector<std::int32_t>* sourceOfColumn) {
+    if (places.tables.empty()) return;
+    for (std::size_t column = 0; column < ordered.size(); ++column) {
+        if (!ordered[column]) continue;
+        const std::size_t source = sourceOfColumn ? static_cast<std::size_t>((*sourceOfColumn)[column]) : column;
+        const std::array<std::int8_t, 64>& place = places.forCharacter(source);
+        for (std::vector<std::int8_t>& row : m.rows) {
+            std::int8_t& state = row[column];
+            if (state >= 0 && static_cast<std::size_t>(state) < place.size() && place[static_cast<std::size_t>(state)] >= 0)
+                state = place[static_cast<std::size_t>(state)];
         }
     }
 }

@@ -39,6 +39,9 @@ struct NexusCharacterInfo {
     bool orderedUnresolved = false;
     // Per character: its cells read as missing, by what they held.
     std::vector<MissingCellCounts> missingCells;
+    // Per character: each state's place among the declared symbols, the
+    // order an ordered character steps through.
+    StatePlaces statePlaces;
 };
 
 inline constexpr std::string_view kOrderedUnusedWarning =
@@ -48,6 +51,14 @@ inline constexpr std::string_view kOrderedUnusedWarning =
 // characters are not used, when one of those taking part (not excluded;
 // excluded empty for all) is declared ordered.
 void warnOrderedUnused(const NexusCharacterInfo& info, const std::vector<bool>& excluded, std::ostream& err);
+
+// Each ordered character's states renumbered by their places among its
+// declared symbols, so that it is recoded one step per symbol (SYMBOLS
+// "0-9 A-Z": from 9 to A is one step). ordered and sourceOfColumn (null:
+// the same numbering) are per column of m; no places (a file of another
+// format): m unchanged.
+void placeOrderedStatesAsDeclared(Matrix& m, const StatePlaces& places, const std::vector<bool>& ordered,
+                                  const std::vector<std::int32_t>* sourceOfColumn);
 
 struct NexusFile {
     Matrix matrix;

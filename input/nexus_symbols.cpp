@@ -86,6 +86,7 @@ public:
     explicit CellTableBuilder(CellTableOrProblem& result) : result_(result) {
         result.table.code.fill(CellTable::kUndeclared);
         result.table.declared.fill('\0');
+        result.table.placeOfState.fill(-1);
     }
 
     Role& roleOf(char c) { return role_[static_cast<unsigned char>(c)]; }
@@ -167,6 +168,10 @@ CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSetti
         if (builder.roleOf(symbol) == Role::State) continue;  // listed twice: the first place counts
         const std::int16_t code = stateCodeOf(symbol, index, kind, settings.respectCase, symbolValues);
         if (!builder.claim(symbol, code, Role::State, "symbol")) return result;
+        if (code >= 0 && static_cast<std::size_t>(code) < result.table.placeOfState.size() &&
+            result.table.placeOfState[static_cast<std::size_t>(code)] < 0 && index <= INT8_MAX) {
+            result.table.placeOfState[static_cast<std::size_t>(code)] = static_cast<std::int8_t>(index);
+        }
         ++index;
     }
     for (char ambiguity : ambiguityCodes(datatype)) {

@@ -44,6 +44,11 @@ struct CellTable {
     std::array<std::int16_t, 256> code;
     // The symbol as declared (its case), for state and ambiguity bytes.
     std::array<char, 256> declared;
+    // Per state value, its place among the declared symbols (−1: none). An
+    // ordered character steps from one symbol to the next in that order,
+    // which the values of the symbol kinds do not keep: they leave room
+    // between 9 and A for the symbols only the text format has.
+    std::array<std::int8_t, 64> placeOfState;
 
     std::int16_t operator[](char c) const { return code[static_cast<unsigned char>(c)]; }
 };
@@ -56,6 +61,17 @@ struct CellTableOrProblem {
 };
 CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSettings& settings, InputType kind,
                                   bool userSymbolsApply);
+
+// What outlives the reading of the cell tables: per character, the place of
+// each state value among its declared symbols (−1: none).
+struct StatePlaces {
+    std::vector<std::array<std::int8_t, 64>> tables;
+    std::vector<std::uint32_t> tableOfCharacter;  // empty: the first table for every character
+
+    const std::array<std::int8_t, 64>& forCharacter(std::size_t character) const {
+        return tables[tableOfCharacter.empty() ? 0 : tableOfCharacter[character]];
+    }
+};
 
 // Cell tables of a matrix and which one each character uses (MIXED data).
 class CellDecoder {
@@ -71,6 +87,12 @@ public:
 
     // The one table of every character, or null for MIXED data.
     const CellTable* uniformTable() const { return tableOfCharacter_.empty() ? &tables_[0] : nullptr; }
+
+    StatePlaces statePlaces() const {
+        StatePlaces places{{}, tableOfCharacter_};
+        for (const CellTable& table : tables_) places.tables.push_back(table.placeOfState);
+        return places;
+    }
 
 private:
     std::vector<CellTable> tables_;

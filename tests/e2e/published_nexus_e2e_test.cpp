@@ -174,6 +174,48 @@ TEST(PublishedNexus, SelectedCharactersKeepTheirNumbers) {
     }
 }
 
+// An ordered character steps once from each declared symbol to the next: with
+// SYMBOLS "0-9 A-B" the states 8 9 A B are four states in a row, as 0 1 2 3
+// are, and give the same statements (read with the text format's values, A
+// lay six steps past 9). The same with the whole file ordered (-iom) and
+// with letters alone.
+TEST(PublishedNexus, AnOrderedCharacterStepsOncePerDeclaredSymbol) {
+    auto file = [](const std::string& symbols, const std::string& states, const std::string& types) {
+        std::string text = "#NEXUS\nbegin data; dimensions ntax=5 nchar=2; format symbols=\"" + symbols + "\";\nmatrix\n";
+        const std::string taxa = "abcde";
+        for (std::size_t t = 0; t < taxa.size(); ++t) text += std::string(1, taxa[t]) + " " + states[t] + "01001"[t] + "\n";
+        return text + ";\nend;\nbegin assumptions; " + types + " end;\n";
+    };
+    const std::string ordered = "typeset * t = ord: 1;";
+    struct Case {
+        std::string label;
+        std::string symbols, states, types;
+        std::vector<std::string> options;
+    };
+    const std::vector<Case> cases = {
+        {"across 9 and A", "0123456789AB", "89AB8", ordered, {}},
+        {"the whole file ordered", "0123456789AB", "89AB8", "", {"-iom"}},
+        {"letters first", "ABCD01", "ABCDA", ordered, {}},
+        {"lower-case cells of upper-case symbols", "0123456789ABCDEF", "9abc9", ordered, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult read = runKelvoran(with({"m.nex"}, c.options), {{"m.nex", file(c.symbols, c.states, c.types)}});
+        const RunResult counted =
+            runKelvoran(with({"m.nex"}, c.options), {{"m.nex", file("0123", "01230", c.types.empty() ? "" : ordered)}});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        ASSERT_EQ(counted.exitCode, 0) << counted.err;
+        const std::string phylip = c.options.empty() ? "m.nex.phy" : "m.nex.bin.phy";
+        ASSERT_EQ(read.files.count(phylip), 1u);
+        EXPECT_EQ(read.files.at(phylip), counted.files.at(phylip));
+        for (const std::string& line : linesOf(read.out)) {
+            if (line.starts_with("Output matrix dimensions")) {
+                EXPECT_NE(counted.out.find(line), std::string::npos) << line;
+            }
+        }
+    }
+}
+
 // The step of a range: "1-.\\2" takes every second character from the first,
 // the same as naming them one by one.
 TEST(PublishedNexus, TheStepOfARangeIsHonoured) {
