@@ -23,6 +23,10 @@ namespace {
 constexpr std::size_t kRowBlock = 16;  // nodes whose rows are set together (cache lines, not single entries)
 
 // Most of a search's time: compiled for wider vectors too, chosen at load time.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void addRow(double* sum, const std::uint16_t* row, double factor,
+                                                               std::size_t nodes) {
+    for (std::size_t v = 0; v < nodes; ++v) sum[v] += factor * static_cast<double>(row[v]);
+}
 __attribute__((target_clones("avx512f", "avx2", "default"))) void addRow(double* sum, const std::int32_t* row, double factor,
                                                                std::size_t nodes) {
     for (std::size_t v = 0; v < nodes; ++v) sum[v] += factor * static_cast<double>(row[v]);
@@ -36,6 +40,16 @@ std::size_t baseOf(const CharacterScores::Character& c) {
 }  // namespace
 
 void CharacterScorer::setRows(const WorkingTree& tree, std::size_t first, std::size_t last) {
+    if (narrowRows_) {
+        setRowsIn(narrow_, tree, first, last);
+    } else {
+        setRowsIn(wide_, tree, first, last);
+    }
+}
+
+template <class Row>
+void CharacterScorer::setRowsIn(std::vector<Row>& rows, const WorkingTree& tree, std::size_t first, std::size_t last) {
+    auto rowOf = [&](std::size_t counter) { return rows.data() + counter * nodes_; };
     std::array<int, kRowBlock> besides{};
     for (std::size_t v = first; v < last; ++v) {
         const int node = static_cast<int>(v), parent = tree.parent(node);
@@ -53,17 +67,21 @@ void CharacterScorer::setRows(const WorkingTree& tree, std::size_t first, std::s
             Count same = 0;
             for (int s = 0; s < c.pairStates; ++s) {
                 const bool counts = u >= 0 && s != c.thirdCounter;
-                rowOf(c.firstCounter + static_cast<std::size_t>(s))[v] = counts ? here[s] * there[base] : 0;
+                rowOf(c.firstCounter + static_cast<std::size_t>(s))[v] = static_cast<Row>(counts ? here[s] * there[base] : 0);
                 if (counts) same += here[s] * there[s];
             }
-            rowOf(c.firstCounter + c.pairStates)[v] = same;
+            rowOf(c.firstCounter + c.pairStates)[v] = static_cast<Row>(same);
         }
     }
 }
 
 void CharacterScorer::refreshRows(const WorkingTree& tree) {
-    if (rows_.empty()) {
-        rows_.assign(scores_.counterWidth() * nodes_, 0);
+    if (narrow_.empty() && wide_.empty()) {
+        if (narrowRows_) {
+            narrow_.assign(scores_.counterWidth() * nodes_, 0);
+        } else {
+            wide_.assign(scores_.counterWidth() * nodes_, 0);
+        }
         isStale_.assign(nodes_, 0);
         rowsAllStale_ = true;
     }
@@ -81,6 +99,16 @@ void CharacterScorer::refreshRows(const WorkingTree& tree) {
 // Every node's gain as if its clade and its sibling's held P's place
 // unchanged (true off the path P leaves), into rowSum_.
 void CharacterScorer::sumRows(const Reweighting& reweighting) {
+    if (narrowRows_) {
+        sumRowsIn(narrow_, reweighting);
+    } else {
+        sumRowsIn(wide_, reweighting);
+    }
+}
+
+template <class Row>
+void CharacterScorer::sumRowsIn(const std::vector<Row>& rows, const Reweighting& reweighting) {
+    auto rowOf = [&](std::size_t counter) { return rows.data() + counter * nodes_; };
     rowSum_.assign(nodes_, 0.0);
     const auto& characters = scores_.characters();
     for (const std::size_t index : touched_) {

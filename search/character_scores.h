@@ -161,8 +161,10 @@ private:
     const Count* countsOf(int node) const {
         return counts_.data() + static_cast<std::size_t>(node) * scores_.counterWidth();
     }
-    Count* rowOf(std::size_t counter) { return rows_.data() + counter * nodes_; }
-    const Count* rowOf(std::size_t counter) const { return rows_.data() + counter * nodes_; }
+    template <class Row>
+    void setRowsIn(std::vector<Row>& rows, const WorkingTree& tree, std::size_t first, std::size_t last);
+    template <class Row>
+    void sumRowsIn(const std::vector<Row>& rows, const Reweighting& reweighting);
 
     const CharacterScores& scores_;
     std::size_t nodes_;
@@ -178,8 +180,11 @@ private:
     std::vector<std::int64_t> nodeTerms_, characterScores_;
     bool scoresValid_ = false;
     // Counter-major rows (counter × node) the regraft gains are read from,
-    // and the nodes whose entries are stale.
-    std::vector<Count> rows_;
+    // in 16 bits while they fit (narrowRows_), and the nodes whose entries
+    // are stale.
+    bool narrowRows_;
+    std::vector<std::uint16_t> narrow_;
+    std::vector<std::int32_t> wide_;
     std::vector<std::int32_t> staleRows_;
     std::vector<char> isStale_;
     bool rowsAllStale_ = true;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <random>
+#include <tuple>
 #include <variant>
 
 #include "search/character_scores.h"
@@ -245,6 +246,65 @@ TEST(CharacterScores, RegraftGainsMatchTheScoreCountedAfresh) {
                 tree.attachAbove(t, drawBelow(random, t), joint);
                 tree.reindex();
             }
+        }
+    }
+}
+
+// The regraft rows hold products of two sibling clades' counts, at most
+// (n/2)²: 16 bits up to 511 taxa, 32 beyond. Two groups of n/2 taxa of either
+// state of a character, joined at the root, give the largest products; a
+// taxon pruned from either group must get the gains a score counted afresh
+// gives at every position (a product cut to 16 bits would shift them).
+TEST(CharacterScores, RegraftGainsHoldAtTheWidthOfTheRows) {
+    std::mt19937_64 random(511);
+    for (const int taxa : {511, 600}) {
+        SCOPED_TRACE(taxa);
+        const int half = taxa / 2;
+        CharacterScores scores(taxa);
+        std::vector<std::int8_t> grouped(static_cast<std::size_t>(taxa)), scattered(grouped.size());
+        for (int t = 0; t < taxa; ++t) {
+            grouped[static_cast<std::size_t>(t)] = t < half ? 1 : 0;
+            scattered[static_cast<std::size_t>(t)] = static_cast<std::int8_t>(drawBelow(random, 3));
+        }
+        scores.add(1, grouped, std::vector<std::int8_t>{0, 1}, -1);
+        scores.add(2, scattered, std::vector<std::int8_t>{0, 1, 2}, -1);
+        // Each group a caterpillar, the two joined at the root.
+        std::vector<std::int32_t> parents(static_cast<std::size_t>(2 * taxa - 1), -1);
+        int next = taxa;
+        auto chain = [&](int first, int last) {
+            int top = first;
+            for (int t = first + 1; t < last; ++t) {
+                parents[static_cast<std::size_t>(top)] = parents[static_cast<std::size_t>(t)] = next;
+                top = next++;
+            }
+            return top;
+        };
+        const int left = chain(0, half), right = chain(half, taxa);
+        parents[static_cast<std::size_t>(left)] = parents[static_cast<std::size_t>(right)] = next;
+        WorkingTree tree(taxa);
+        tree.assign(parents);
+        CharacterScorer scorer(scores);
+        for (const int pruned : {0, taxa - 1}) {
+            const int joint = tree.parent(pruned);
+            const auto& slots = tree.children(joint);
+            const int sibling = slots[0] == pruned ? slots[1] : slots[0];
+            std::vector<double> gain(static_cast<std::size_t>(2 * taxa), 0.0);
+            const std::vector<std::int32_t> moving{pruned};
+            scorer.addRegraftGains(tree, moving, pruned, joint, sibling, {}, gain);
+            const auto detached = tree.detach(pruned);
+            double claimedHere = 0, countedHere = 0;
+            std::vector<std::pair<double, double>> claimedAndCounted;
+            for (const auto& [u, sum] : positionSums(tree, gain)) {
+                tree.attachAbove(pruned, u, joint);
+                tree.reindex();
+                const double counted = CharacterScorer(scores).score(tree, {});
+                if (u == detached.sibling) std::tie(claimedHere, countedHere) = std::pair{sum, counted};
+                claimedAndCounted.push_back({sum, counted});
+                tree.detach(pruned);
+            }
+            for (const auto& [claimed, counted] : claimedAndCounted) EXPECT_EQ(claimed - claimedHere, counted - countedHere);
+            tree.attachAbove(pruned, detached.sibling, joint, detached.subtreeWasFirst);
+            tree.reindex();
         }
     }
 }
