@@ -134,7 +134,7 @@ void placeOrderedStatesAsDeclared(Matrix& m, const StatePlaces& places, const st
     for (std::size_t column = 0; column < ordered.size(); ++column) {
         if (!ordered[column]) continue;
         const std::size_t source = sourceOfColumn ? static_cast<std::size_t>((*sourceOfColumn)[column]) : column;
-        const std::array<std::int8_t, 64>& place = places.forCharacter(source);
+        const StatePlaceTable& place = places.forCharacter(source);
         for (std::vector<std::int8_t>& row : m.rows) {
             std::int8_t& state = row[column];
             if (state >= 0 && static_cast<std::size_t>(state) < place.size() && place[static_cast<std::size_t>(state)] >= 0)

@@ -25,6 +25,9 @@ struct NexusSymbolSettings {
     std::optional<char> matchChar;
 };
 
+// Per state value, its place among the declared symbols (−1: none).
+using StatePlaceTable = std::array<std::int8_t, 64>;
+
 // What each byte means as (part of) a matrix cell of one character: a state
 // value (>= 0) or one of the negative codes.
 struct CellTable {
@@ -48,7 +51,7 @@ struct CellTable {
     // ordered character steps from one symbol to the next in that order,
     // which the values of the symbol kinds do not keep: they leave room
     // between 9 and A for the symbols only the text format has.
-    std::array<std::int8_t, 64> placeOfState;
+    StatePlaceTable placeOfState;
 
     std::int16_t operator[](char c) const { return code[static_cast<unsigned char>(c)]; }
 };
@@ -65,10 +68,10 @@ CellTableOrProblem buildCellTable(NexusDatatype datatype, const NexusSymbolSetti
 // What outlives the reading of the cell tables: per character, the place of
 // each state value among its declared symbols (−1: none).
 struct StatePlaces {
-    std::vector<std::array<std::int8_t, 64>> tables;
+    std::vector<StatePlaceTable> tables;
     std::vector<std::uint32_t> tableOfCharacter;  // empty: the first table for every character
 
-    const std::array<std::int8_t, 64>& forCharacter(std::size_t character) const {
+    const StatePlaceTable& forCharacter(std::size_t character) const {
         return tables[tableOfCharacter.empty() ? 0 : tableOfCharacter[character]];
     }
 };

@@ -40,7 +40,7 @@ std::size_t baseOf(const CharacterScores::Character& c) {
 }  // namespace
 
 void CharacterScorer::setRows(const WorkingTree& tree, std::size_t first, std::size_t last) {
-    if (narrowRows_) {
+    if (narrowRows()) {
         setRowsIn(narrow_, tree, first, last);
     } else {
         setRowsIn(wide_, tree, first, last);
@@ -77,7 +77,7 @@ void CharacterScorer::setRowsIn(std::vector<Row>& rows, const WorkingTree& tree,
 
 void CharacterScorer::refreshRows(const WorkingTree& tree) {
     if (narrow_.empty() && wide_.empty()) {
-        if (narrowRows_) {
+        if (narrowRows()) {
             narrow_.assign(scores_.counterWidth() * nodes_, 0);
         } else {
             wide_.assign(scores_.counterWidth() * nodes_, 0);
@@ -99,7 +99,7 @@ void CharacterScorer::refreshRows(const WorkingTree& tree) {
 // Every node's gain as if its clade and its sibling's held P's place
 // unchanged (true off the path P leaves), into rowSum_.
 void CharacterScorer::sumRows(const Reweighting& reweighting) {
-    if (narrowRows_) {
+    if (narrowRows()) {
         sumRowsIn(narrow_, reweighting);
     } else {
         sumRowsIn(wide_, reweighting);

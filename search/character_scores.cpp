@@ -40,9 +40,7 @@ void CharacterScores::add(double weight, std::span<const std::int8_t> states, st
 }
 
 CharacterScorer::CharacterScorer(const CharacterScores& scores)
-    : scores_(scores),
-      nodes_(static_cast<std::size_t>(std::max(1, 2 * scores.taxonCount() - 1))),
-      narrowRows_(scores.taxonCount() <= kMostTaxaForNarrowRows) {}
+    : scores_(scores), nodes_(static_cast<std::size_t>(std::max(1, 2 * scores.taxonCount() - 1))) {}
 
 void CharacterScorer::orderTree(const WorkingTree& tree, int node, int joint, int sibling,
                                 std::vector<std::int32_t>& order, std::vector<std::int32_t>& parents) {

@@ -161,6 +161,7 @@ private:
     const Count* countsOf(int node) const {
         return counts_.data() + static_cast<std::size_t>(node) * scores_.counterWidth();
     }
+    bool narrowRows() const { return scores_.taxonCount() <= kMostTaxaForNarrowRows; }
     template <class Row>
     void setRowsIn(std::vector<Row>& rows, const WorkingTree& tree, std::size_t first, std::size_t last);
     template <class Row>
@@ -180,9 +181,8 @@ private:
     std::vector<std::int64_t> nodeTerms_, characterScores_;
     bool scoresValid_ = false;
     // Counter-major rows (counter × node) the regraft gains are read from,
-    // in 16 bits while they fit (narrowRows_), and the nodes whose entries
+    // in 16 bits while they fit (narrowRows()), and the nodes whose entries
     // are stale.
-    bool narrowRows_;
     std::vector<std::uint16_t> narrow_;
     std::vector<std::int32_t> wide_;
     std::vector<std::int32_t> staleRows_;
