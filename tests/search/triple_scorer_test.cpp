@@ -1,5 +1,6 @@
 // The triple scorer's per-clade pair sums, kept up to date across moves and
-// reweightings, against the same gains summed triple by triple.
+// reweightings, against the same gains summed triple by triple; and the
+// move guard's count against whole scores.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -75,6 +76,55 @@ TEST(TripleScorer, PairSumsKeptAcrossMovesGiveTheGainsCountedTripleByTriple) {
             ASSERT_NEAR(kept.score(tree), scoreTree(treeOfCode(treeCode(tree), taxa), statements), tolerance + 1e-9 * table.total());
         }
     }
+}
+
+// The guard counts what a move can change, the triples with one taxon or
+// all three in the moved clade: the change of that count is the change of
+// the whole score, for clades of every size, moved with or without
+// rerooting.
+TEST(TripleScorer, TheMoveGuardsCountChangesAsTheWholeScore) {
+    std::mt19937_64 random(5);
+    int large = 0, rerooted = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const int taxa = 5 + drawBelow(random, 14);
+        const bool fractional = trial % 4 == 0;
+        const auto statements = randomStatements(taxa, 6 * taxa, 3, fractional, random);
+        const TripleTable table = tableOf(taxa, statements);
+        const TripleIndex index(table);
+        TripleScorer scorer(index);
+        WorkingTree tree(taxa);
+        tree.assign(randomJoinTree(taxa, random));
+        const auto nodes = nodesOf(tree);
+        const int node = nodes[static_cast<std::size_t>(1 + drawBelow(random, static_cast<int>(nodes.size()) - 1))];
+        const auto below = tree.taxaBelow(node);
+        const std::vector<std::int32_t> clade(below.begin(), below.end());
+        const std::vector<char> placed(static_cast<std::size_t>(taxa), 1);
+        std::vector<char> moving(static_cast<std::size_t>(taxa), 0);
+        for (const auto t : clade) moving[static_cast<std::size_t>(t)] = 1;
+        const MovingTaxa movingTaxa{placed, moving, clade};
+        std::vector<int> inClade{node}, rootings;  // rootings: the edges the clade may be rooted on anew
+        for (std::size_t next = 0; next < inClade.size(); ++next) {
+            const int u = inClade[next];
+            if (u != node && tree.parent(u) != node) rootings.push_back(u);
+            if (u >= taxa) inClade.insert(inClade.end(), tree.children(u).begin(), tree.children(u).end());
+        }
+        const bool reroot = !rootings.empty() && drawBelow(random, 2) == 0;
+        large += 2 * static_cast<int>(clade.size()) > taxa;
+        rerooted += reroot;
+
+        const double heldBefore = scorer.heldAcross(tree, movingTaxa);
+        const double scoreBefore = scorer.score(tree);
+        const int joint = tree.parent(node);
+        tree.detach(node);
+        if (reroot) tree.reroot(node, rootings[static_cast<std::size_t>(drawBelow(random, static_cast<int>(rootings.size())))]);
+        const auto rest = nodesOf(tree);
+        tree.attachAbove(node, rest[static_cast<std::size_t>(drawBelow(random, static_cast<int>(rest.size())))], joint);
+        tree.reindex();
+        const double change = scorer.heldAcross(tree, movingTaxa) - heldBefore;
+        EXPECT_NEAR(change, scorer.score(tree) - scoreBefore, fractional ? 1e-9 * table.total() : 0) << "trial " << trial;
+    }
+    EXPECT_GT(large, 40);
+    EXPECT_GT(rerooted, 40);
 }
 
 }  // namespace
