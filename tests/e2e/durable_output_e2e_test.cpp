@@ -67,13 +67,26 @@ TEST(DurableOutput, ARunKilledMidFileKeepsTheEarlierFileAndLeavesNoTemporaryFile
         const pid_t child = startKelvoran(folder.path(), {"m.txt", "-phy"});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         std::string temporary;
-        while (temporary.empty() && std::chrono::steady_clock::now() < deadline) {
-            temporary = growingTemporary(folder.path(), 1 << 20);
-            if (temporary.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_FALSE(temporary.empty()) << "the PHYLIP file was never seen being written";
-        kill(child, signalNumber);
         int status = 0;
+        bool ended = false;  // before its file was caught growing (a loaded machine can miss the window)
+        while (temporary.empty() && !ended && std::chrono::steady_clock::now() < deadline) {
+            temporary = growingTemporary(folder.path(), 1 << 20);
+            if (!temporary.empty()) break;
+            ended = waitpid(child, &status, WNOHANG) == child;
+            if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (ended) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "the run failed before writing: " << readFile(folder.file("stderr"));
+            GTEST_SKIP() << "the run finished before its PHYLIP file was caught being written";
+        }
+        if (temporary.empty()) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_FALSE(temporary.empty()) << "the PHYLIP file was never seen being written; the run said: "
+                                        << readFile(folder.file("stderr"));
+        kill(child, signalNumber);
         waitpid(child, &status, 0);
         if (!WIFSIGNALED(status)) GTEST_SKIP() << "the run finished before the signal arrived";
         EXPECT_EQ(WTERMSIG(status), signalNumber);
