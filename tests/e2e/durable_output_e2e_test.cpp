@@ -69,7 +69,7 @@ TEST(DurableOutput, ARunKilledMidFileKeepsTheEarlierFileAndLeavesNoTemporaryFile
         std::string temporary;
         int status = 0;
         bool ended = false;  // before its file was caught growing (a loaded machine can miss the window)
-        while (temporary.empty() && !ended && std::chrono::steady_clock::now() < deadline) {
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
             temporary = growingTemporary(folder.path(), 1 << 20);
             if (!temporary.empty()) break;
             ended = waitpid(child, &status, WNOHANG) == child;

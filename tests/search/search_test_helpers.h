@@ -71,13 +71,27 @@ inline SearchSettings settingsFor(SearchMethod method) {
     return settings;
 }
 
-// The nodes of a working tree reached from its root, parents before children.
-inline std::vector<int> nodesOf(const WorkingTree& tree) {
-    std::vector<int> nodes{tree.root()};
+// The nodes of a working tree below top (top included), parents before
+// children, level by level.
+inline std::vector<int> nodesBelow(const WorkingTree& tree, int top) {
+    std::vector<int> nodes{top};
     for (std::size_t next = 0; next < nodes.size(); ++next)
         if (nodes[next] >= tree.taxonCount())
             for (const int child : tree.children(nodes[next])) nodes.push_back(child);
     return nodes;
+}
+
+// The nodes of a working tree reached from its root.
+inline std::vector<int> nodesOf(const WorkingTree& tree) { return nodesBelow(tree, tree.root()); }
+
+// The nodes on whose edge the clade below node may be rooted anew: all of
+// the clade's but node and its children (the edges above those are the
+// present rooting), in the order of nodesBelow.
+inline std::vector<int> rootingsOf(const WorkingTree& tree, int node) {
+    std::vector<int> rootings;
+    for (const int u : nodesBelow(tree, node))
+        if (u != node && tree.parent(u) != node) rootings.push_back(u);
+    return rootings;
 }
 
 }  // namespace kelvoran::test_support

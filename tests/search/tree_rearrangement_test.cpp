@@ -44,15 +44,6 @@ Tree movedTree(const std::string& code, int taxa, int node, int rooting, int pos
     return treeOfCode(movedCode(code, taxa, node, rooting, position), taxa);
 }
 
-// The nodes of the tree below top, top included.
-std::vector<int> nodesBelow(const WorkingTree& tree, int top) {
-    std::vector<int> nodes{top};
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i] >= tree.taxonCount())
-            for (const int child : tree.children(nodes[i])) nodes.push_back(child);
-    return nodes;
-}
-
 // Every tree one TBR move from the tree of `code` (itself included), listed
 // without the search's bookkeeping: every clade, rooted on each of its
 // edges, attached above every node of the rest.
@@ -65,8 +56,7 @@ std::vector<std::string> neighboursOf(const std::string& code, int taxa) {
         if (node == pruned.root()) continue;
         pruned.detach(node);
         std::vector<int> rootings{-1};
-        for (const int u : nodesBelow(pruned, node))
-            if (u != node && pruned.parent(u) != node) rootings.push_back(u);
+        for (const int u : rootingsOf(pruned, node)) rootings.push_back(u);
         for (const int rooting : rootings)
             for (const int position : nodesBelow(pruned, pruned.root()))
                 neighbours.push_back(movedCode(code, taxa, node, rooting, position));

@@ -60,14 +60,7 @@ TEST(TripleScorer, PairSumsKeptAcrossMovesGiveTheGainsCountedTripleByTriple) {
             const int node = nodes[1 + drawBelow(random, static_cast<int>(nodes.size()) - 1)];
             const int joint = tree.parent(node);
             tree.detach(node);
-            std::vector<int> rootings;
-            std::vector<int> below{node};
-            for (std::size_t i = 0; i < below.size(); ++i)
-                if (below[i] >= taxa)
-                    for (const int child : tree.children(below[i])) {
-                        below.push_back(child);
-                        if (below[i] != node) rootings.push_back(child);
-                    }
+            const std::vector<int> rootings = rootingsOf(tree, node);
             if (!rootings.empty() && step % 2 == 1)
                 tree.reroot(node, rootings[drawBelow(random, static_cast<int>(rootings.size()))]);
             const auto places = nodesOf(tree);
@@ -102,12 +95,7 @@ TEST(TripleScorer, TheMoveGuardsCountChangesAsTheWholeScore) {
         std::vector<char> moving(static_cast<std::size_t>(taxa), 0);
         for (const auto t : clade) moving[static_cast<std::size_t>(t)] = 1;
         const MovingTaxa movingTaxa{placed, moving, clade};
-        std::vector<int> inClade{node}, rootings;  // rootings: the edges the clade may be rooted on anew
-        for (std::size_t next = 0; next < inClade.size(); ++next) {
-            const int u = inClade[next];
-            if (u != node && tree.parent(u) != node) rootings.push_back(u);
-            if (u >= taxa) inClade.insert(inClade.end(), tree.children(u).begin(), tree.children(u).end());
-        }
+        const std::vector<int> rootings = rootingsOf(tree, node);
         const bool reroot = !rootings.empty() && drawBelow(random, 2) == 0;
         large += 2 * static_cast<int>(clade.size()) > taxa;
         rerooted += reroot;
