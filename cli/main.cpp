@@ -19,6 +19,9 @@ int finish(kelvoran::Status status, kelvoran::ProcessGroup* group) {
 }
 
 int run(int argc, char** argv, kelvoran::ProcessGroup* group) {
+    // First of all: the banner's first line to a closed pipe would otherwise
+    // end the process before it has read a single option.
+    const kelvoran::SignalCleanup signals;
     // Processes other than the first share the work silently.
     std::ostream silent(nullptr);
     const bool leader = group == nullptr || group->rank() == 0;
@@ -46,7 +49,6 @@ int run(int argc, char** argv, kelvoran::ProcessGroup* group) {
         options.distributor = group;
         if (options.threads == 0) options.threads = group->defaultThreads();
     }
-    const kelvoran::SignalCleanup signals;
     options.cancel = signals.cancelFlag();
     kelvoran::ConversionSummary summary;
     const kelvoran::Status status = kelvoran::convert(options, *report, &summary);

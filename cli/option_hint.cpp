@@ -1,7 +1,6 @@
 #include "cli/option_hint.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace kelvoran {
 namespace {
@@ -17,23 +16,6 @@ std::string lowerCase(std::string_view text) {
 }
 
 }  // namespace
-
-std::size_t editDistance(std::string_view from, std::string_view to) {
-    // One row of the table at a time: previous[j] is the distance between
-    // the first i - 1 characters of from and the first j of to.
-    std::vector<std::size_t> previous(to.size() + 1);
-    std::iota(previous.begin(), previous.end(), std::size_t{0});
-    std::vector<std::size_t> current(to.size() + 1);
-    for (std::size_t i = 1; i <= from.size(); ++i) {
-        current[0] = i;
-        for (std::size_t j = 1; j <= to.size(); ++j) {
-            const std::size_t substitution = previous[j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
-        }
-        std::swap(previous, current);
-    }
-    return previous[to.size()];
-}
 
 std::string optionHint(std::string_view argument, const std::vector<CommandLineOption>& options) {
     const std::string asked = lowerCase(argument.substr(0, argument.find('=')));

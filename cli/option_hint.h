@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "core/edit_distance.h"
 
 namespace kelvoran {
 
@@ -14,9 +15,5 @@ namespace kelvoran {
 // of case; the closest, the first in the table on a tie) and fewer edits than
 // either has letters after its "-", else only the part in parentheses.
 std::string optionHint(std::string_view argument, const std::vector<CommandLineOption>& options);
-
-// The number of single-character insertions, deletions and substitutions
-// that turn one text into the other.
-std::size_t editDistance(std::string_view from, std::string_view to);
 
 }  // namespace kelvoran

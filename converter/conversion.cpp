@@ -9,6 +9,7 @@
 #include "converter/source_stage.h"
 #include "converter/statement_stage.h"
 #include "converter/tree_stage.h"
+#include "core/failure.h"
 #include "core/report.h"
 #include "output/output_names.h"
 #include "output/tree_files.h"
@@ -18,6 +19,12 @@ namespace {
 
 // Among processes sharing a run's replicates, process 0 alone writes the files.
 bool writesFiles(const ConvertOptions& o) { return o.distributor == nullptr || o.distributor->rank() == 0; }
+
+[[noreturn]] void failNothingToSearch(const ConvertOptions& o) {
+    std::string reason = "no character has two taxa sharing a state that a third taxon lacks";
+    if (o.input() == InputType::Binary) reason += " (binary input: only state 1 groups taxa; -imixed reads every state)";
+    fail(exit_code::kNoStatement, "Error: no statement to search: " + reason);
+}
 
 // The statements of source, from counting them to the written files.
 // characters: the source characters converted.
@@ -43,7 +50,10 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
     if (!stage.keepsEveryColumn()) files.checkRoom(stream.columnMap(), stage.writtenStates());
 
     std::optional<TreeFiles> treeFiles;
-    if (o.tree != TreeSearch::Off) {
+    // Every tree holds all of no statement: a search would report thousands
+    // of equally optimal trees and a consensus without a group as a result.
+    const bool nothingToSearch = o.tree != TreeSearch::Off && run.summary.statementColumns == 0;
+    if (o.tree != TreeSearch::Off && !nothingToSearch) {
         const RowNames taxa{m.names, m.nexusNames, &m.quotedNames};
         const std::vector<std::string> labels = treeLabels(basePath, taxa, run.nameWarnings, report);
         run.stage = "tree search";
@@ -63,6 +73,8 @@ void convertStatements(Run& run, const SourceColumns& source, const std::string&
     run.checkCancelled();
     files.write(stream, stage.writtenStates());
     if (treeFiles) files.writeTrees(*treeFiles);
+    // The statement files asked for are written: they show what was read.
+    if (nothingToSearch) failNothingToSearch(o);
 }
 
 }  // namespace
@@ -86,7 +98,9 @@ Status convert(const ConvertOptions& options, Report& report, ConversionSummary*
         if (source.orderedInput()) run.report.out() << "Done." << std::endl;
         run.report.out() << "Done." << std::endl;
     });
-    if (status.ok() && summary != nullptr) *summary = std::move(run.summary);
+    // A run that found nothing to search has written its files all the same.
+    const bool wroteFiles = status.ok() || status.code == exit_code::kNoStatement;
+    if (wroteFiles && summary != nullptr) *summary = std::move(run.summary);
     return status;
 }
 

@@ -6,6 +6,7 @@
 #include "core/limits.h"
 #include "core/failure.h"
 #include "converter/option_check.h"
+#include "converter/worker_threads.h"
 #include "core/report.h"
 #include "input/input_file.h"
 
@@ -73,6 +74,21 @@ Status checkSupportOptions(const ConvertOptions& o) {
     return Status{};
 }
 
+// More threads than cores only slow a run down, and make a cancelled one slow
+// to end: each must reach its next check for the request while the others
+// hold the cores.
+Status capThreads(ConvertOptions& o, Report& report) {
+    const int cores = usableCores();
+    if (o.tree == TreeSearch::Off || o.threads <= cores) return Status{};
+    try {
+        report.out() << "-threads=" << o.threads << " lowered to " << cores << ", the cores usable" << std::endl;
+    } catch (const std::exception& error) {
+        return Status{exit_code::kRunError, std::string("Error: ") + error.what()};
+    }
+    o.threads = cores;
+    return Status{};
+}
+
 }  // namespace
 
 Status checkKind(ConvertOptions& o, bool anyOrdered, Report& report) {
@@ -99,6 +115,7 @@ Status checkOptions(ConvertOptions& o, Report& report) {
                       std::string(kOrderedCharactersOption) + "= is for mixed input (-imixed) only"};
     }
     if (Status support = checkSupportOptions(o); !support.ok()) return support;
+    if (Status threads = capThreads(o, report); !threads.ok()) return threads;
     if (kindKnownBeforeReading(o)) {
         // Mixed input, which may hold ordered characters, is checked once read.
         Status status = checkKind(o, /*anyOrdered=*/false, report);

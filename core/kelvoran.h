@@ -106,6 +106,8 @@ inline constexpr int kCannotReadNexus = -12;
 // A file that is no text this program reads (UTF-16 or UTF-32, a NUL byte).
 inline constexpr int kCannotReadInput = -13;
 inline constexpr int kCancelled = -14;
+// A tree search asked for on a run without a single statement.
+inline constexpr int kNoStatement = -15;
 }  // namespace exit_code
 
 // How a call ended: code 0 and no message, or the exit code and the message

@@ -50,7 +50,7 @@ void applyOutgroupOption(Matrix& m, const std::string& wanted, Report& report) {
     if (m.outgroupIndex != -1) {
         fail(exit_code::kIllegalValue, "Outgroup named twice: by the file and by -outgroup=");
     }
-    nameOutgroup(m, wanted, report);
+    nameOutgroup(m, wanted, report, /*offerNearest=*/true);
 }
 
 }  // namespace

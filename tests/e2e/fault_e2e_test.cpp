@@ -264,6 +264,38 @@ TEST(OutputFaults, APipeWhoseReaderHasGoneEndsTheRunWithAMessage) {
     EXPECT_FALSE(endsWith(readFile(capture.file("stdout")), "Done.\n"));
 }
 
+// Standard output a pipe whose reader has already gone, as in "kelvoran
+// m.txt -tree | true": the banner is the first write, and the run must still
+// read its options, convert and write every file.
+TEST(OutputFaults, AClosedStandardOutputDoesNotEndTheRun) {
+    TemporaryFolder folder;
+    TemporaryFolder capture;
+    writeFile(folder.file("m.txt"), "A,1,0\nB,1,0\nC,0,1\nD,0,1\n");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(ends[1], 1);
+        ::close(ends[1]);
+        const int err = ::open(capture.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::chdir(folder.path().c_str()) != 0) _exit(127);
+        ::dup2(err, 2);
+        ::execl(KELVORAN_BINARY, KELVORAN_BINARY, "m.txt", "-tree", "-outdir=pp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(capture.file("stderr")), "");
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder.file("pp"))) written.insert(entry.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"m.txt.tre", "m.txt.con.tre", "m.txt.fit.csv"}));
+}
+
 // A statement matrix far beyond the disk ends before the row buffers and
 // before any file, saying how much the files need: a 78 KB file of 3600 taxa
 // and 8 characters asks for 23 G statement columns.

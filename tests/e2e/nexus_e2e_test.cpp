@@ -171,9 +171,17 @@ TEST(NexusEndToEnd, OutgroupOptionNamesTheOutgroupOfEitherKindOfFile) {
     const std::vector<Case> cases = {
         {"NEXUS: \"_\" matches a blank", {"m.txt", "-outgroup=Homo_sapiens"}, nexus, 0, ""},
         {"text: the name must match exactly", {"m.txt", "-outgroup=Homo_sapiens"}, text, -7,
-         "\"Out\" taxon specified by user: Homo_sapiens not found in the input file.\n"},
+         "\"Out\" taxon specified by user: Homo_sapiens not found in the input file.\n"
+         "Did you mean Homo sapiens?\n"},
         {"no such taxon", {"m.txt", "-outgroup=Hylobates"}, nexus, -7,
          "\"Out\" taxon specified by user: Hylobates not found in the input file.\n"},
+        {"the genus alone", {"m.txt", "-outgroup=homo"}, nexus, -7,
+         "\"Out\" taxon specified by user: homo not found in the input file.\nDid you mean Homo sapiens?\n"},
+        {"slips of a letter, nearest first", {"m.txt", "-outgroup=Pong"}, text + "Pongo abelii;0;0;1\n", -7,
+         "\"Out\" taxon specified by user: Pong not found in the input file.\n"
+         "Did you mean Pongo or Pongo abelii?\n"},
+        {"a short name is not replaced whole", {"m.txt", "-outgroup=Pa"}, text, -7,
+         "\"Out\" taxon specified by user: Pa not found in the input file.\nDid you mean Pan?\n"},
         {"named twice", {"m.txt", "-outgroup=Pan"}, withOutLine, -7,
          "Outgroup named twice: by the file and by -outgroup=\n"},
         {"the later option wins", {"m.txt", "-outgroup=Pan", "-outgroup=Pongo"}, text, 0,

@@ -2,7 +2,10 @@
 // how the option meets the others.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,13 @@ namespace {
 // Two characters: (A,B) against C and D, then (C,D) against A and B; only
 // ((A,B),(C,D)) holds all four statements.
 const std::string kTwoPairs = "A,1,0\nB,1,0\nC,0,1\nD,0,1\n";
+
+// The cores the program run from this process may use (its CPU affinity).
+int usableCoresOfThisProcess() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
 
 TEST(TreeSearchEndToEnd, HandWorkedSearchAndItsFiles) {
     const RunResult run = runKelvoran({"m.txt", "-tree"}, {{"m.txt", kTwoPairs}});
@@ -253,6 +263,65 @@ TEST(TreeSearchEndToEnd, MemoryRunningOutInAPooledConversionEndsTheRunCleanly) {
 #else
     expectMemoryFailuresEndCleanly({"m.txt", "-pool", "-tree"}, randomBinaryMatrix(60, 300));
 #endif
+}
+
+}  // namespace
+}  // namespace kelvoran::testing
+
+namespace kelvoran::testing {
+namespace {
+
+// A run without a single statement has no tree to find: every tree holds all
+// of nothing. It writes the statement files asked for, then ends with -15
+// instead of reporting thousands of optimal trees and an empty consensus.
+TEST(TreeSearchEndToEnd, NoStatementToSearchEndsAfterTheStatementFiles) {
+    const std::string reason = "Error: no statement to search: no character has two taxa sharing a state that a "
+                               "third taxon lacks";
+    const std::string binaryHint = " (binary input: only state 1 groups taxa; -imixed reads every state)";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string err;
+        std::set<std::string> files;
+    };
+    // State 1 in one taxon only; under -imixed the 0s of B and C would group.
+    const std::string lonely = "A,1\nB,0\nC,0\nD,?\n";
+    const std::vector<Case> cases = {
+        {"binary, trees only", {"m.txt", "-tree"}, lonely, reason + binaryHint + "\n", {}},
+        {"binary, with support and picture", {"m.txt", "-tree", "-phy", "-bootstrap=5", "-svg"}, lonely,
+         "Warning: no statement: the output matrices have no columns\n" + reason + binaryHint + "\n", {"m.txt.phy"}},
+        {"every state read", {"m.txt", "-tree", "-imixed", "-nex"}, "A,1\nB,0\nC,2\n",
+         "Warning: no statement: the output matrices have no columns\n" + reason + "\n", {"m.txt.nex"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = runKelvoran(c.arguments, {{"m.txt", c.input}});
+        EXPECT_EQ(run.exitCode, -15);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out.find("Searching trees"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Done."), std::string::npos) << run.out;
+        std::set<std::string> written;
+        for (const auto& [name, bytes] : run.files) written.insert(name);
+        EXPECT_EQ(written, c.files);
+    }
+    // A statement or more: the search runs as ever.
+    EXPECT_EQ(runKelvoran({"m.txt", "-tree"}, {{"m.txt", "A,1\nB,1\nC,0\n"}}).exitCode, 0);
+}
+
+// More threads than cores only slow the run (and a cancel with it); the
+// console says once that the request was lowered.
+TEST(TreeSearchEndToEnd, ThreadsBeyondTheCoresAreLoweredToThem) {
+    const int cores = usableCoresOfThisProcess();
+    const std::string lowered = "-threads=1024 lowered to " + std::to_string(cores) + ", the cores usable\n";
+    const RunResult many = runKelvoran({"m.txt", "-tree", "-threads=1024", "-bootstrap=3"}, {{"m.txt", kTwoPairs}});
+    EXPECT_EQ(many.exitCode, 0) << many.err;
+    const std::size_t at = many.out.find(lowered);
+    EXPECT_NE(at, std::string::npos) << many.out;
+    EXPECT_EQ(many.out.find(lowered, at + 1), std::string::npos) << "said once";
+    const RunResult one = runKelvoran({"m.txt", "-tree", "-threads=1", "-bootstrap=3"}, {{"m.txt", kTwoPairs}});
+    EXPECT_EQ(one.out.find("lowered"), std::string::npos) << one.out;
+    EXPECT_EQ(one.files, many.files);
 }
 
 }  // namespace
