@@ -167,6 +167,13 @@ TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) 
         {"nstates 2;\nxread\n3 2\na 010\nb 012\n;\n",
          "Cannot read TNT file: state '2' is beyond nstates 2 (taxon 'b', character 3) (line 5, column 5)\n", -12},
         {"mxram 10;\nfoo;\nxread\n", "Cannot read TNT file: unknown command 'foo' before xread (line 2, column 1)\n", -12},
+        // A first command that is TNT's makes the file a TNT file, whatever follows.
+        {"piwe=;\nxread\n2 2\na 01\nb 10\n;\n",
+         "Cannot read TNT file: TNT command 'piwe' is not read before xread (only mxram, nstates and taxname are) (line 1, "
+         "column 1)\n",
+         -12},
+        {"xread;\n2 2\na 01\nb 10\n;\n",
+         "Cannot read TNT file: expected the number of characters (NCHAR) after xread, found ';' (line 1, column 6)\n", -12},
         {"xread\n3 2\n&[num]\na 010\nb 011\n&[dna]\na ACG\nb ACG\n;\n",
          "Cannot read TNT file: block 2 (&[dna]) is of another kind than the blocks before it (&[num]); the matrix "
          "must be of one kind (line 6, column 1)\n",
