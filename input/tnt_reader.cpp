@@ -112,7 +112,8 @@ private:
             if (bytes_.peekChar() < 0) {
                 // A file of TNT commands that holds no matrix.
                 fail(exit_code::kCannotReadInput,
-                     "Cannot read input file: no matrix found (line " + std::to_string(firstCommandLine_) + ", column 1)");
+                     "Cannot read input file: no matrix found in TNT commands without xread (line " +
+                         std::to_string(firstCommandLine_) + ", column 1)");
             }
             if (firstCommandLine_ == 0) firstCommandLine_ = at.line;
             const std::string command = readCommandName();

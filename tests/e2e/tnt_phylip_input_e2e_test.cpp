@@ -190,9 +190,16 @@ TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) 
         {"2 2\na .1\nb 10\n", "Cannot read PHYLIP file: '.' (the first taxon's state) in the first taxon (line 2, column 3)\n", -12},
         {"2 2\na 0Z\nb 10\n", "Cannot read PHYLIP file: 'Z' is not a state (taxon 'a', character 2) (line 2, column 4)\n", -12},
         // No NEXUS, TNT or PHYLIP file, and no separator on the first line with text.
-        {"<!DOCTYPE html>\n<html><body>a;b</body></html>\n", "Cannot read input file: no matrix found (line 1, column 1)\n", -13},
-        {"\n\n>seq1\nACGT\n>seq2\nACGA\n", "Cannot read input file: no matrix found (line 3, column 1)\n", -13},
-        {"mxram 100;\nnstates 8;\n", "Cannot read input file: no matrix found (line 1, column 1)\n", -13},
+        {"<!DOCTYPE html>\n<html><body>a;b</body></html>\n",
+         "Cannot read input file: no matrix found in what looks like HTML or XML; the formats read are NEXUS, TNT, PHYLIP "
+         "and text with ';' or ',' between fields (line 1, column 1)\n",
+         -13},
+        {"\n\n>seq1\nACGT\n>seq2\nACGA\n",
+         "Cannot read input file: no matrix found in what looks like FASTA; the formats read are NEXUS, TNT, PHYLIP and "
+         "text with ';' or ',' between fields (line 3, column 1)\n",
+         -13},
+        {"mxram 100;\nnstates 8;\n",
+         "Cannot read input file: no matrix found in TNT commands without xread (line 1, column 1)\n", -13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
