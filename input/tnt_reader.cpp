@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/character_list.h"
@@ -270,9 +271,10 @@ private:
         }
         const Range range{firstText.empty() ? 0 : saturatingNumber(firstText),
                           lastText.empty() ? characterCount_ - 1 : saturatingNumber(lastText)};
-        for (std::int64_t end : {range.first, range.last}) {
+        // A number past any matrix has saturated: it is named as written.
+        for (const auto& [end, text] : {std::pair{range.first, firstText}, std::pair{range.last, lastText}}) {
             if (end >= characterCount_) {
-                bytes_.fail("ccode character " + std::to_string(end) + " is beyond the matrix of " +
+                bytes_.fail("ccode character " + numberAsWritten(text) + " is beyond the matrix of " +
                                 std::to_string(characterCount_) + " characters (numbered from 0)",
                             at);
             }

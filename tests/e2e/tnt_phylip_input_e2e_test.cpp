@@ -185,6 +185,15 @@ TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) 
          "Cannot read TNT file: ccode character 2 is beyond the matrix of 2 characters (numbered from 0) (line 6, column "
          "8)\n",
          -12},
+        // A number past any matrix is named as written, without leading zeros.
+        {"xread\n2 2\na 01\nb 10\n;\nccode +18446744073709551616;\n",
+         "Cannot read TNT file: ccode character 18446744073709551616 is beyond the matrix of 2 characters (numbered from "
+         "0) (line 6, column 8)\n",
+         -12},
+        {"xread\n2 2\na 01\nb 10\n;\nccode ]0.000123456789012345678901234;\n",
+         "Cannot read TNT file: ccode character 123456789012345678901234 is beyond the matrix of 2 characters (numbered "
+         "from 0) (line 6, column 8)\n",
+         -12},
         {"2 4\nab 0101\nef 110\n", "Cannot read PHYLIP file: taxon 'ef' has 3 characters, the first line says 4 (line 3, column 1)\n", -12},
         {"3 2\na 01\nb 10\n", "Cannot read PHYLIP file: the file ends after 2 of 3 taxa (line 4, column 1)\n", -12},
         {"2 2\na .1\nb 10\n", "Cannot read PHYLIP file: '.' (the first taxon's state) in the first taxon (line 2, column 3)\n", -12},
