@@ -296,7 +296,7 @@ private:
         Matrix& m = file.matrix;
         m.characterCount = static_cast<std::int32_t>(characterCount_);
         m.names = std::move(read.names);
-        m.rows = std::move(read.rows);
+        m.rows = assembleRows(read, m.characterCount);
         warnMissingCells(read.missing, err_);
         NexusCharacterInfo& info = file.characters;
         info.datatypes = {read.kind == TntBlockKind::Dna       ? NexusDatatype::Dna
