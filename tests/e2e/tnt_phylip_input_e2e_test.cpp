@@ -196,6 +196,14 @@ TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) 
          -12},
         {"2 4\nab 0101\nef 110\n", "Cannot read PHYLIP file: taxon 'ef' has 3 characters, the first line says 4 (line 3, column 1)\n", -12},
         {"3 2\na 01\nb 10\n", "Cannot read PHYLIP file: the file ends after 2 of 3 taxa (line 4, column 1)\n", -12},
+        // A first line naming too few taxa: text is left once every taxon has
+        // its sites, also where strict names taking whole lines would fit it.
+        {"2 6\na 010101\nb 010101\nc 010101\nd 010101\n",
+         "Cannot read PHYLIP file: text after the last site of the last taxon (line 4)\n", -12},
+        {"2 6\na 010101\n1 01010\n1\n010101\n\n",
+         "Cannot read PHYLIP file: text after the last site of the last taxon (line 5)\n", -12},
+        {"2 3\na 010\nb 011\n\na 010\nb 011\n",
+         "Cannot read PHYLIP file: text after the last site of the last taxon (line 5)\n", -12},
         {"2 2\na .1\nb 10\n", "Cannot read PHYLIP file: '.' (the first taxon's state) in the first taxon (line 2, column 3)\n", -12},
         {"2 2\na 0Z\nb 10\n", "Cannot read PHYLIP file: 'Z' is not a state (taxon 'a', character 2) (line 2, column 4)\n", -12},
         // No NEXUS, TNT or PHYLIP file, and no separator on the first line with text.
