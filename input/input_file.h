@@ -59,9 +59,8 @@ bool startsAsNexus(std::string_view text);
 // what kind their characters are.
 enum class InputFormat { Text, Nexus, Tnt, Phylip };
 
-// The format whose start the text is: "#NEXUS"; a TNT command (xread, or
-// mxram, nstates, taxname before it); a first line of two numbers (PHYLIP);
-// else a semicolon text matrix.
+// The format whose start the text is: "#NEXUS"; a TNT command (startsAsTnt);
+// a first line of two numbers (PHYLIP); else a semicolon text matrix.
 InputFormat inputFormatOf(std::string_view start);
 
 // The format of the file at path (nothing when it cannot be opened: reading

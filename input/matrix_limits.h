@@ -13,11 +13,18 @@ namespace kelvoran {
 // semicolon matrix allows.
 inline constexpr std::int64_t kMaxCharacters = 100000;
 
-// A taxon count beyond kMaxTaxa, named as the file wrote it (without leading
-// zeros), ends the run as a semicolon matrix with too many taxa does.
-[[noreturn]] inline void failTooManyTaxa(std::string written) {
-    while (written.size() > 1 && written[0] == '0') written.erase(0, 1);
-    fail(exit_code::kTooManyTaxa, "Too many taxa: " + written + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa));
+// A number for a message: its digits as the file wrote them, without leading
+// zeros. Its value saturates far past any matrix; these are named in full.
+inline std::string numberAsWritten(std::string_view digits) {
+    while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+    return std::string(digits);
+}
+
+// A taxon count beyond kMaxTaxa, named as the file wrote it, ends the run as
+// a semicolon matrix with too many taxa does.
+[[noreturn]] inline void failTooManyTaxa(std::string_view written) {
+    fail(exit_code::kTooManyTaxa,
+         "Too many taxa: " + numberAsWritten(written) + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa));
 }
 
 [[noreturn]] inline void failTooManyCharacters() {

@@ -35,6 +35,8 @@ void splitLine(std::string_view line, std::vector<std::string_view>& tokens) {
 
 namespace {
 
+constexpr std::string_view kBlanks = " \t\r\n\v\f";
+
 // The line end is the line feed when one occurs among the first kLineLimit
 // characters, else the carriage return when one does. Decided on the bytes
 // ahead without consuming them, so the file is read only once.
@@ -84,20 +86,24 @@ bool textFollows(std::string_view endingLine, TextModeFile& file) {
     return false;
 }
 
-// A file whose first line with text holds no field separator is no matrix
-// of ours (a web page, a FASTA file, another program's commands): reading it
-// would give no taxon and an empty result that looks like success. The
-// number of that line, when there is one in view.
-std::optional<std::int64_t> lineWithoutSeparators(std::string_view ahead, char lineEnd) {
+// The first line with text, when it holds no field separator: no matrix of
+// ours (a web page, a FASTA file, fields between blanks): reading it would
+// give no taxon and an empty result that looks like success.
+struct LineWithoutSeparators {
+    std::int64_t number;
+    std::string_view text;
+};
+
+std::optional<LineWithoutSeparators> lineWithoutSeparators(std::string_view ahead, char lineEnd) {
     std::int64_t number = 1;
     for (std::size_t start = 0; start < ahead.size(); ++number) {
         const std::size_t end = std::min(ahead.find(lineEnd, start), ahead.size());
         const std::string_view line = ahead.substr(start, end - start);
-        if (line.find_first_not_of(" \t\r\n\v\f") != std::string_view::npos) {
+        if (line.find_first_not_of(kBlanks) != std::string_view::npos) {
             // The line is all in view when a line end or the file's end follows it.
             const bool whole = end < ahead.size() || ahead.size() < kLineLimit;
             if (whole && line.find_first_of(";,") == std::string_view::npos && line.find('\0') == std::string_view::npos) {
-                return number;
+                return LineWithoutSeparators{number, line};
             }
             return std::nullopt;
         }
@@ -106,13 +112,31 @@ std::optional<std::int64_t> lineWithoutSeparators(std::string_view ahead, char l
     return std::nullopt;
 }
 
+// What the line looks like, when that says why it is no matrix of ours.
+std::string_view lookOf(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(kBlanks);
+    const std::string_view text = line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
+    if (text[0] == '>') return " in what looks like FASTA";
+    if (text[0] == '<') return " in what looks like HTML or XML";
+    if (text.find('\t') != std::string_view::npos) return " in fields separated by tabs";
+    if (text.find(' ') != std::string_view::npos) return " in fields separated by blanks";
+    return "";
+}
+
+[[noreturn]] void failNoMatrix(const LineWithoutSeparators& line) {
+    fail(exit_code::kCannotReadInput, "Cannot read input file: no matrix found" + std::string(lookOf(line.text)) +
+                                          "; the formats read are NEXUS, TNT, PHYLIP and text with ';' or ',' "
+                                          "between fields (line " +
+                                          std::to_string(line.number) + ", column 1)");
+}
+
 }  // namespace
 
 Matrix readTextMatrix(TextModeFile& file, InputType kind, Report& report, std::optional<WordWithoutState>* noState) {
     const SymbolValues symbolValues = buildSymbolValues(kStateSymbols);
     const char lineEnd = chooseLineEnd(file);
-    if (const std::optional<std::int64_t> line = lineWithoutSeparators(file.peek(kLineLimit), lineEnd)) {
-        fail(exit_code::kCannotReadInput, "Cannot read input file: no matrix found (line " + std::to_string(*line) + ", column 1)");
+    if (const std::optional<LineWithoutSeparators> line = lineWithoutSeparators(file.peek(kLineLimit), lineEnd)) {
+        failNoMatrix(*line);
     }
     Matrix m;
     KindEvidence evidence;

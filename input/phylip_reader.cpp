@@ -1,5 +1,6 @@
 #include "input/phylip_reader.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@ constexpr std::string_view kUnknownCells = "?-.";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// A place of column 0 is a whole line.
 [[noreturn]] void failAt(const std::string& reason, NexusPosition at) {
-    fail(exit_code::kCannotReadNexus, "Cannot read PHYLIP file: " + reason + " (line " + std::to_string(at.line) +
-                                          ", column " + std::to_string(at.column) + ")");
+    const std::string column = at.column > 0 ? ", column " + std::to_string(at.column) : "";
+    fail(exit_code::kCannotReadNexus,
+         "Cannot read PHYLIP file: " + reason + " (line " + std::to_string(at.line) + column + ")");
 }
 
 struct Line {
@@ -48,6 +51,8 @@ struct Reading {
     std::vector<Row> rows;
     std::string problem;
     NexusPosition at;
+    // Every taxon has its sites and lines are left over.
+    bool leftover = false;
     bool fits() const { return problem.empty(); }
 };
 
@@ -89,6 +94,14 @@ Row startRow(const Line& line, bool strict) {
     return row;
 }
 
+// The lines from the given one on are left once every taxon has its sites:
+// the first line names fewer taxa or sites than the file holds.
+void leaveOver(Reading& reading, const Line& line) {
+    reading.problem = "text after the last site of the last taxon";
+    reading.at = {line.number, 0};
+    reading.leftover = true;
+}
+
 void checkRow(Reading& reading, const Row& row, const Dimensions& size, NexusPosition at) {
     if (!reading.fits() || row.cells == size.characters) return;
     reading.problem = "taxon '" + row.name + "' has " + std::to_string(row.cells) + " characters, the first line says " +
@@ -113,11 +126,7 @@ Reading readSequential(const std::vector<Line>& lines, const Dimensions& size, b
         checkRow(reading, row, size, at);
         reading.rows.push_back(std::move(row));
     }
-    if (reading.fits() && i < lines.size()) {
-        reading.problem = "more lines than " + std::to_string(size.taxa) + " taxa of " + std::to_string(size.characters) +
-                          " characters fill";
-        reading.at = {lines[i].number, 1};
-    }
+    if (reading.fits() && i < lines.size()) leaveOver(reading, lines[i]);
     return reading;
 }
 
@@ -132,7 +141,15 @@ Reading readInterleaved(const std::vector<Line>& lines, const Dimensions& size, 
         return reading;
     }
     for (std::size_t t = 0; t < taxa; ++t) reading.rows.push_back(startRow(lines[t], strict));
-    for (std::size_t i = taxa; i < lines.size(); ++i) addCells(reading.rows[i % taxa], lines[i].text, {lines[i].number, 1});
+    for (std::size_t i = taxa; i < lines.size(); ++i) {
+        // A later block is sites while some taxon still lacks them.
+        const auto full = [&size](const Row& row) { return row.cells == size.characters; };
+        if (i % taxa == 0 && std::all_of(reading.rows.begin(), reading.rows.end(), full)) {
+            leaveOver(reading, lines[i]);
+            return reading;
+        }
+        addCells(reading.rows[i % taxa], lines[i].text, {lines[i].number, 1});
+    }
     if (lines.size() % taxa != 0) {
         reading.problem = "the last block has " + std::to_string(lines.size() % taxa) + " of " + std::to_string(taxa) +
                           " lines";
@@ -218,7 +235,10 @@ private:
                 return strict;
             }
             if (relaxed.fits()) return relaxed;
-            if (strict.fits()) return strict;
+            // Relaxed names give every taxon its sites with text left over: the
+            // first line lies, and strict names that fit it by taking whole
+            // lines are no way out.
+            if (strict.fits() && !relaxed.leftover) return strict;
             if (!firstProblem) firstProblem = std::move(relaxed);
         }
         failAt(firstProblem->problem, firstProblem->at);

@@ -20,7 +20,9 @@ bool startsAsPhylip(std::string_view text);
 // the cells tell it: nucleotides, else amino acids, else digits. When strict
 // and relaxed names both fit and read differently, strict ones are used and
 // the console says so. A file that cannot be read ends the run with
-// "Cannot read PHYLIP file: ..." and -12.
+// "Cannot read PHYLIP file: ..." and -12; among them one with text after the
+// last site of the last taxon (blank lines aside), whose first line names too
+// few taxa or sites.
 NexusFile readPhylipFile(TextModeFile& file, InputType kind, bool kindGiven, Report& report);
 
 }  // namespace kelvoran

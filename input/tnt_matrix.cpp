@@ -12,6 +12,10 @@ constexpr std::string_view kTntSymbols = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
 constexpr std::int16_t kLargestNumericState = 25;
 // A numeric state at or beyond the count "nstates" declared.
 constexpr std::int16_t kBeyondDeclaredStates = -20;
+// Cells the blocks may leave out whatever they hold, and beyond that how
+// many per cell they hold.
+constexpr std::int64_t kFreeLeftOutCells = std::int64_t{1} << 26;
+constexpr std::int64_t kLeftOutPerHeldCell = 255;
 
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -113,6 +117,7 @@ private:
                             " taxa (NTAX)");
             }
             const std::size_t row = startRow(true);
+            result_.runs[row].push_back({0, 0});
             const NexusPosition rowAt = bytes_.position();
             readCells(row, false);
             // Cells beyond NCHAR on the row's last line: the dimensions
@@ -172,6 +177,24 @@ private:
                             std::to_string(taxonCount_),
                         end);
         }
+        countLeftOut(end);
+    }
+
+    // Cells the blocks leave out are missing once the matrix is assembled.
+    // A file names a taxon in few blocks at little cost (one taxon per block
+    // fills 5000 by 100000 cells from some 150 KB), so beyond a size any
+    // real matrix fits, it may leave out at most so many times what it holds.
+    void countLeftOut(NexusPosition end) {
+        std::int64_t held = 0;
+        for (const std::vector<std::int8_t>& cells : result_.cells) held += static_cast<std::int64_t>(cells.size());
+        const std::int64_t leftOut = std::int64_t{taxonCount_} * characterCount_ - held;
+        if (leftOut > kFreeLeftOutCells && leftOut > kLeftOutPerHeldCell * held) {
+            bytes_.fail("the blocks leave out " + std::to_string(leftOut) + " cells of " + std::to_string(taxonCount_) +
+                            " taxa by " + std::to_string(characterCount_) + " characters, more than " +
+                            std::to_string(kLeftOutPerHeldCell) + " times the " + std::to_string(held) + " they hold",
+                        end);
+        }
+        missing_.missing += leftOut;
     }
 
     // "[dna]" after "&", or nothing: the kind nstates gave.
@@ -192,7 +215,8 @@ private:
         return *kind;
     }
 
-    // The rows of one block; taxa it leaves out are missing there. Its width.
+    // The rows of one block; taxa it leaves out are missing there, and not
+    // stored. Its width.
     std::int32_t readBlock(std::int32_t filled, NexusPosition at) {
         std::int32_t width = -1;
         std::vector<bool> inBlock(result_.names.size(), false);
@@ -205,9 +229,9 @@ private:
             inBlock.resize(result_.names.size(), false);
             if (inBlock[row]) bytes_.fail("taxon " + describeRow(row) + " appears twice in one block", rowAt);
             inBlock[row] = true;
-            padWithMissing(row, filled);
+            result_.runs[row].push_back({filled, 0});
             readCells(row, true);
-            const auto got = static_cast<std::int32_t>(result_.rows[row].size()) - filled;
+            const std::int32_t got = result_.runs[row].back().length;
             if (width < 0) width = got;
             if (got != width) {
                 bytes_.fail("taxon " + describeRow(row) + " has " + std::to_string(got) + " characters in block " +
@@ -216,15 +240,7 @@ private:
             }
         }
         if (width < 0) bytes_.fail("block " + std::to_string(blocks_) + " has no taxa", at);
-        for (std::size_t row = 0; row < result_.rows.size(); ++row) padWithMissing(row, filled + width);
         return width;
-    }
-
-    void padWithMissing(std::size_t row, std::int32_t width) {
-        std::vector<std::int8_t>& cells = result_.rows[row];
-        if (static_cast<std::int32_t>(cells.size()) >= width) return;
-        missing_.missing += width - static_cast<std::int32_t>(cells.size());
-        cells.resize(static_cast<std::size_t>(width), -1);
     }
 
     // A taxon name: TNT's have no blanks, and are kept as written.
@@ -243,17 +259,17 @@ private:
             bytes_.fail("more taxa than NTAX=" + std::to_string(taxonCount_) + ": '" + name + "'", at);
         }
         result_.names.push_back(std::move(name));
-        result_.rows.emplace_back();
-        return result_.rows.size() - 1;
+        result_.cells.emplace_back();
+        result_.runs.emplace_back();
+        return result_.cells.size() - 1;
     }
 
     // Cells of a row up to NCHAR, or (in a block) to the end of the line
     // that holds its first cell.
     void readCells(std::size_t row, bool untilLineEnd) {
-        std::vector<std::int8_t>& cells = result_.rows[row];
         bool onThisLine = false;
         for (;;) {
-            if (!untilLineEnd && static_cast<std::int32_t>(cells.size()) == characterCount_) return;
+            if (!untilLineEnd && charactersOf(row) == characterCount_) return;
             const int c = bytes_.peekChar();
             if (c < 0) bytes_.fail("the file ends inside the matrix");
             if (isSpace(c) || (NexusTokenizer::isLineEnd(c) && !(untilLineEnd && onThisLine))) {
@@ -265,10 +281,10 @@ private:
                 return;
             }
             if (c == ';' || c == '&') {
-                bytes_.fail("taxon " + describeRow(row) + " has " + std::to_string(cells.size()) + " characters, NCHAR is " +
-                            std::to_string(characterCount_));
+                bytes_.fail("taxon " + describeRow(row) + " has " + std::to_string(charactersOf(row)) +
+                            " characters, NCHAR is " + std::to_string(characterCount_));
             }
-            if (static_cast<std::int32_t>(cells.size()) == characterCount_) {
+            if (charactersOf(row) == characterCount_) {
                 bytes_.fail("taxon " + describeRow(row) + " has more than " + std::to_string(characterCount_) +
                             " characters (NCHAR)");
             }
@@ -283,14 +299,22 @@ private:
         }
     }
 
+    // The characters of the row up to its last cell read.
+    std::int32_t charactersOf(std::size_t row) const {
+        const TntCellRun& run = result_.runs[row].back();
+        return run.firstCharacter + run.length;
+    }
+
+    void pushCell(std::size_t row, std::int8_t value) {
+        result_.cells[row].push_back(value);
+        ++result_.runs[row].back().length;
+    }
+
     void addCell(std::size_t row, char byte, NexusPosition at) {
-        std::vector<std::int8_t>& cells = result_.rows[row];
         const std::int16_t code = table_[byte];
-        if (code >= 0) {
-            cells.push_back(static_cast<std::int8_t>(code));
-            return;
-        }
-        const std::string where = " (taxon " + describeRow(row) + ", character " + std::to_string(cells.size() + 1) + ")";
+        if (code >= 0) return pushCell(row, static_cast<std::int8_t>(code));
+        const std::string where =
+            " (taxon " + describeRow(row) + ", character " + std::to_string(charactersOf(row) + 1) + ")";
         const std::string symbol(1, table_.declared[static_cast<unsigned char>(byte)]);
         const std::string position = " (line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ")";
         switch (code) {
@@ -305,7 +329,7 @@ private:
             default:
                 if (code < 0) bytes_.fail("'" + describeByte(static_cast<unsigned char>(byte)) + "' is not a state" + where, at);
         }
-        cells.push_back(-1);
+        pushCell(row, -1);
     }
 
     // "[01]": one state alone is that state; more make a polymorphic cell,
@@ -335,7 +359,7 @@ private:
         if (states.none() && !missingInside) bytes_.fail("empty '[]'", start);
         if (states.count() == 1 && !missingInside) return addCell(row, firstState, start);
         ++missing_.polymorphic;
-        result_.rows[row].push_back(-1);
+        pushCell(row, -1);
     }
 
     std::string describeRow(std::size_t row) const { return "'" + result_.names[row] + "'"; }
@@ -357,6 +381,26 @@ private:
 TntMatrix readTntMatrixRows(NexusTokenizer& bytes, std::int32_t characterCount, std::int32_t taxonCount,
                             const TntStateSettings& states, InputType kind) {
     return TntRowReader(bytes, characterCount, taxonCount, states, kind).read();
+}
+
+std::vector<std::vector<std::int8_t>> assembleRows(TntMatrix& read, std::int32_t characterCount) {
+    std::vector<std::vector<std::int8_t>> rows(read.cells.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::vector<std::int8_t>& cells = read.cells[r];
+        if (cells.size() == static_cast<std::size_t>(characterCount)) {
+            rows[r] = std::move(cells);  // every character read, in order
+            continue;
+        }
+        rows[r].assign(static_cast<std::size_t>(characterCount), -1);
+        auto from = cells.begin();
+        for (const TntCellRun& run : read.runs[r]) {
+            std::copy(from, from + run.length, rows[r].begin() + run.firstCharacter);
+            from += run.length;
+        }
+        std::vector<std::int8_t>().swap(cells);
+    }
+    read.runs.clear();
+    return rows;
 }
 
 }  // namespace kelvoran

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/character_list.h"
 #include "core/failure.h"
 #include "core/ascii_case.h"
 #include "input/matrix_limits.h"
+#include "input/tnt_commands.h"
 #include "input/tnt_matrix.h"
 
 namespace kelvoran {
@@ -22,16 +24,6 @@ std::string quoted(std::string_view word) {
     text.push_back('\'');
     return text;
 }
-
-bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Commands that may come before xread; they change nothing we read but the
-// states nstates allows.
-bool isPreambleCommand(std::string_view lower) { return lower == "mxram" || lower == "nstates" || lower == "taxname"; }
-
-// TNT takes any unambiguous start of a command name; files spell these.
-bool isCcode(std::string_view lower) { return lower.size() >= 2 && std::string_view("ccode").starts_with(lower); }
-bool isCnames(std::string_view lower) { return lower.size() >= 3 && std::string_view("cnames").starts_with(lower); }
 
 // ccode's specifiers before a list of characters: they apply to the
 // characters that follow, up to the next specifier after them.
@@ -87,7 +79,7 @@ private:
     // A command's name: its letters, or the one byte that stands there.
     std::string readCommandName() {
         std::string name;
-        while (isLetter(bytes_.peekChar())) {
+        while (isAsciiLetter(bytes_.peekChar())) {
             name += asciiLower(static_cast<char>(bytes_.peekChar()));
             bytes_.skipChar();
         }
@@ -121,11 +113,15 @@ private:
             if (bytes_.peekChar() < 0) {
                 // A file of TNT commands that holds no matrix.
                 fail(exit_code::kCannotReadInput,
-                     "Cannot read input file: no matrix found (line " + std::to_string(firstCommandLine_) + ", column 1)");
+                     "Cannot read input file: no matrix found in TNT commands without xread (line " +
+                         std::to_string(firstCommandLine_) + ", column 1)");
             }
             if (firstCommandLine_ == 0) firstCommandLine_ = at.line;
             const std::string command = readCommandName();
             if (command == "xread") return;
+            if (isTntCommand(command) && !isPreambleCommand(command)) {
+                bytes_.fail("TNT command '" + command + "' is not read before xread (only mxram, nstates and taxname are)", at);
+            }
             if (!isPreambleCommand(command)) bytes_.fail("unknown command '" + command + "' before xread", at);
             if (command == "nstates") {
                 readNstates(at);
@@ -275,9 +271,10 @@ private:
         }
         const Range range{firstText.empty() ? 0 : saturatingNumber(firstText),
                           lastText.empty() ? characterCount_ - 1 : saturatingNumber(lastText)};
-        for (std::int64_t end : {range.first, range.last}) {
+        // A number past any matrix has saturated: it is named as written.
+        for (const auto& [end, text] : {std::pair{range.first, firstText}, std::pair{range.last, lastText}}) {
             if (end >= characterCount_) {
-                bytes_.fail("ccode character " + std::to_string(end) + " is beyond the matrix of " +
+                bytes_.fail("ccode character " + numberAsWritten(text) + " is beyond the matrix of " +
                                 std::to_string(characterCount_) + " characters (numbered from 0)",
                             at);
             }
@@ -299,7 +296,7 @@ private:
         Matrix& m = file.matrix;
         m.characterCount = static_cast<std::int32_t>(characterCount_);
         m.names = std::move(read.names);
-        m.rows = std::move(read.rows);
+        m.rows = assembleRows(read, m.characterCount);
         warnMissingCells(read.missing, err_);
         NexusCharacterInfo& info = file.characters;
         info.datatypes = {read.kind == TntBlockKind::Dna       ? NexusDatatype::Dna
@@ -326,25 +323,6 @@ private:
 };
 
 }  // namespace
-
-bool startsAsTnt(std::string_view text) {
-    std::size_t i = 0;
-    for (;;) {
-        while (i < text.size() && NexusTokenizer::isBlank(static_cast<unsigned char>(text[i]))) ++i;
-        if (i == text.size() || text[i] != '\'') break;
-        const std::size_t close = text.find('\'', i + 1);
-        if (close == std::string_view::npos) return false;
-        i = close + 1;
-    }
-    std::size_t end = i;
-    while (end < text.size() && isLetter(static_cast<unsigned char>(text[end]))) ++end;
-    const std::string word = foldedCase(text.substr(i, end - i));
-    // The command stands alone ("taxname=", "taxname +40" are TNT's): a
-    // taxon named "xread;0;1" is a text matrix.
-    const bool alone = end == text.size() || NexusTokenizer::isBlank(static_cast<unsigned char>(text[end])) ||
-                       (word != "xread" && std::string_view("=+-").find(text[end]) != std::string_view::npos);
-    return alone && (word == "xread" || isPreambleCommand(word));
-}
 
 NexusFile readTntFile(TextModeFile& file, InputType kind, Report& report) {
     return TntFileReader(file, kind, report).read();

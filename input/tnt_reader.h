@@ -5,13 +5,10 @@
 #include "core/kinds.h"
 #include "core/report.h"
 #include "input/nexus_reader.h"
+#include "input/tnt_commands.h"
 #include "input/text_mode_file.h"
 
 namespace kelvoran {
-
-// Whether the text, after blanks and '...' comments, starts with a command of
-// a TNT data file: xread, or one of mxram, nstates and taxname before it.
-bool startsAsTnt(std::string_view text);
 
 // Reads the xread matrix of a TNT file and the types and exclusions its
 // ccode commands give (characters numbered from 0 there), in the form a

@@ -167,6 +167,13 @@ TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) 
         {"nstates 2;\nxread\n3 2\na 010\nb 012\n;\n",
          "Cannot read TNT file: state '2' is beyond nstates 2 (taxon 'b', character 3) (line 5, column 5)\n", -12},
         {"mxram 10;\nfoo;\nxread\n", "Cannot read TNT file: unknown command 'foo' before xread (line 2, column 1)\n", -12},
+        // A first command that is TNT's makes the file a TNT file, whatever follows.
+        {"piwe=;\nxread\n2 2\na 01\nb 10\n;\n",
+         "Cannot read TNT file: TNT command 'piwe' is not read before xread (only mxram, nstates and taxname are) (line 1, "
+         "column 1)\n",
+         -12},
+        {"xread;\n2 2\na 01\nb 10\n;\n",
+         "Cannot read TNT file: expected the number of characters (NCHAR) after xread, found ';' (line 1, column 6)\n", -12},
         {"xread\n3 2\n&[num]\na 010\nb 011\n&[dna]\na ACG\nb ACG\n;\n",
          "Cannot read TNT file: block 2 (&[dna]) is of another kind than the blocks before it (&[num]); the matrix "
          "must be of one kind (line 6, column 1)\n",
@@ -178,14 +185,38 @@ TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) 
          "Cannot read TNT file: ccode character 2 is beyond the matrix of 2 characters (numbered from 0) (line 6, column "
          "8)\n",
          -12},
+        // A number past any matrix is named as written, without leading zeros.
+        {"xread\n2 2\na 01\nb 10\n;\nccode +18446744073709551616;\n",
+         "Cannot read TNT file: ccode character 18446744073709551616 is beyond the matrix of 2 characters (numbered from "
+         "0) (line 6, column 8)\n",
+         -12},
+        {"xread\n2 2\na 01\nb 10\n;\nccode ]0.000123456789012345678901234;\n",
+         "Cannot read TNT file: ccode character 123456789012345678901234 is beyond the matrix of 2 characters (numbered "
+         "from 0) (line 6, column 8)\n",
+         -12},
         {"2 4\nab 0101\nef 110\n", "Cannot read PHYLIP file: taxon 'ef' has 3 characters, the first line says 4 (line 3, column 1)\n", -12},
         {"3 2\na 01\nb 10\n", "Cannot read PHYLIP file: the file ends after 2 of 3 taxa (line 4, column 1)\n", -12},
+        // A first line naming too few taxa: text is left once every taxon has
+        // its sites, also where strict names taking whole lines would fit it.
+        {"2 6\na 010101\nb 010101\nc 010101\nd 010101\n",
+         "Cannot read PHYLIP file: text after the last site of the last taxon (line 4)\n", -12},
+        {"2 6\na 010101\n1 01010\n1\n010101\n\n",
+         "Cannot read PHYLIP file: text after the last site of the last taxon (line 5)\n", -12},
+        {"2 3\na 010\nb 011\n\na 010\nb 011\n",
+         "Cannot read PHYLIP file: text after the last site of the last taxon (line 5)\n", -12},
         {"2 2\na .1\nb 10\n", "Cannot read PHYLIP file: '.' (the first taxon's state) in the first taxon (line 2, column 3)\n", -12},
         {"2 2\na 0Z\nb 10\n", "Cannot read PHYLIP file: 'Z' is not a state (taxon 'a', character 2) (line 2, column 4)\n", -12},
         // No NEXUS, TNT or PHYLIP file, and no separator on the first line with text.
-        {"<!DOCTYPE html>\n<html><body>a;b</body></html>\n", "Cannot read input file: no matrix found (line 1, column 1)\n", -13},
-        {"\n\n>seq1\nACGT\n>seq2\nACGA\n", "Cannot read input file: no matrix found (line 3, column 1)\n", -13},
-        {"mxram 100;\nnstates 8;\n", "Cannot read input file: no matrix found (line 1, column 1)\n", -13},
+        {"<!DOCTYPE html>\n<html><body>a;b</body></html>\n",
+         "Cannot read input file: no matrix found in what looks like HTML or XML; the formats read are NEXUS, TNT, PHYLIP "
+         "and text with ';' or ',' between fields (line 1, column 1)\n",
+         -13},
+        {"\n\n>seq1\nACGT\n>seq2\nACGA\n",
+         "Cannot read input file: no matrix found in what looks like FASTA; the formats read are NEXUS, TNT, PHYLIP and "
+         "text with ';' or ',' between fields (line 3, column 1)\n",
+         -13},
+        {"mxram 100;\nnstates 8;\n",
+         "Cannot read input file: no matrix found in TNT commands without xread (line 1, column 1)\n", -13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -287,18 +287,27 @@ TEST(MatrixReader, FieldsKeepBlanksAndEmptyFieldsDoNotExist) {
 // separated by blanks, a web page, a FASTA file), refused rather than read as
 // an empty matrix. A first line with a separator keeps the text rules.
 TEST(MatrixReader, WithoutSeparatorsOnTheFirstLineWithTextThereIsNoMatrix) {
-    const std::vector<std::pair<std::string, std::string>> refused = {
-        {"a 0 1\nb 1 0\n", "line 1"},
-        {"a\t0\t1\nb\t1\t0\n", "line 1"},
-        {"\n\nx\n", "line 3"},
-        {"only a name\na;0;1\n", "line 1"},
-        {" \t\n>seq\nACGT", "line 2"},
+    struct Case {
+        std::string bytes;
+        std::string look;  // what the message says the line looks like
+        std::string line;
     };
-    for (const auto& [bytes, line] : refused) {
-        SCOPED_TRACE(::testing::PrintToString(bytes));
-        MatrixReading reading(bytes);
+    const std::vector<Case> refused = {
+        {"a 0 1\nb 1 0\n", " in fields separated by blanks", "line 1"},
+        {"a\t0\t1\nb\t1\t0\n", " in fields separated by tabs", "line 1"},
+        {"  a\t0 1 \t\nb\t1 0\n", " in fields separated by tabs", "line 1"},
+        {"\n\nx\n", "", "line 3"},
+        {"only a name\na;0;1\n", " in fields separated by blanks", "line 1"},
+        {" \t\n>seq\nACGT", " in what looks like FASTA", "line 2"},
+        {"<?xml version=\"1.0\"?>\n<nex:nexml>\n", " in what looks like HTML or XML", "line 1"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        MatrixReading reading(c.bytes);
         EXPECT_EQ(reading.exitCode(), -13);
-        EXPECT_EQ(reading.err(), "Cannot read input file: no matrix found (" + line + ", column 1)\n");
+        EXPECT_EQ(reading.err(), "Cannot read input file: no matrix found" + c.look +
+                                     "; the formats read are NEXUS, TNT, PHYLIP and text with ';' or ',' between fields (" +
+                                     c.line + ", column 1)\n");
     }
     MatrixReading emptyFirstLine("\na;0;1\n");
     EXPECT_EQ(emptyFirstLine.exitCode(), std::nullopt);
