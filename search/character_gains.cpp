@@ -22,13 +22,18 @@ namespace {
 
 constexpr std::size_t kRowBlock = 16;  // nodes whose rows are set together (cache lines, not single entries)
 
-// Most of a search's time: compiled for wider vectors too, chosen at load time.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void addRow(double* sum, const std::uint16_t* row, double factor,
-                                                               std::size_t nodes) {
+// Most of a search's time: compiled for wider vectors too, chosen at load
+// time. Not under ThreadSanitizer: the choosing runs while the program is
+// loaded, before the sanitizer's runtime is ready, and crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define KELVORAN_VECTOR_CLONES
+#else
+#define KELVORAN_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+KELVORAN_VECTOR_CLONES void addRow(double* sum, const std::uint16_t* row, double factor, std::size_t nodes) {
     for (std::size_t v = 0; v < nodes; ++v) sum[v] += factor * static_cast<double>(row[v]);
 }
-__attribute__((target_clones("avx512f", "avx2", "default"))) void addRow(double* sum, const std::int32_t* row, double factor,
-                                                               std::size_t nodes) {
+KELVORAN_VECTOR_CLONES void addRow(double* sum, const std::int32_t* row, double factor, std::size_t nodes) {
     for (std::size_t v = 0; v < nodes; ++v) sum[v] += factor * static_cast<double>(row[v]);
 }
 
