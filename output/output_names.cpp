@@ -240,8 +240,8 @@ std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, con
         return asNexus && !needsQuotesForNexusReaders(name + " 2") ? ' ' : '_';
     };
     makeUnique(names, cut ? kNameWidth : 0, rules.nameCase, separatorFor, [&](std::size_t first, std::size_t later) {
-        warnings << "Warning: taxa " << first + 1 << " and " << later + 1 << " have the same name in " << fileName
-                 << '\n';
+        warnings << "Warning: taxa " << first + 1 << " and " << later + 1 << " have the same name in "
+                 << printable(fileName) << '\n';
     });
     for (std::string& name : names) {
         if (asNexus) {
