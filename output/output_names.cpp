@@ -8,6 +8,7 @@
 
 #include "core/ascii_case.h"
 #include "core/printable.h"
+#include "output/csv_cells.h"
 
 namespace kelvoran {
 namespace {
@@ -84,6 +85,7 @@ struct StyleRules {
     bool (*needsQuotes)(const std::string&);  // null: never quoted
     std::size_t padTo;
     bool nexusMeaning;       // a NEXUS file's names are written as NEXUS readers read them
+    bool spreadsheet = false;  // names guarded as csvName() does, within the width
 };
 
 StyleRules rulesOf(NameStyle style) {
@@ -92,6 +94,7 @@ StyleRules rulesOf(NameStyle style) {
         case NameStyle::Nexus: return {unsafeInPhylip, false, NameCase::Blind, needsNexusQuotes, kNameWidth, true};
         case NameStyle::StrictNexus: return {unsafeInStrictNexus, false, NameCase::Blind, nullptr, kNameWidth, false};
         case NameStyle::CommaFile: return {unsafeInCommaFile, true, NameCase::Sensitive, nullptr, kNameWidth, false};
+        case NameStyle::Csv: return {unsafeInCommaFile, true, NameCase::Sensitive, nullptr, kNameWidth, false, true};
         case NameStyle::Tnt: return {unsafeInTnt, false, NameCase::Sensitive, nullptr, 0, false};
         case NameStyle::Newick: return {unsafeInNewick, false, NameCase::Blind, needsNewickQuotes, 0, true};
     }
@@ -177,7 +180,7 @@ std::string writtenForNexusReaders(std::string meaning) {
 
 // Names with the file's unsafe characters replaced by "_", cut where the
 // file cuts them.
-std::vector<std::string> replacedNames(const StyleRules& rules, NameStyle style, const RowNames& rows, bool cut,
+std::vector<std::string> replacedNames(const StyleRules& rules, const RowNames& rows, bool cut,
                                        std::ostream& warnings) {
     std::vector<std::string> names;
     names.reserve(rows.names.size());
@@ -193,9 +196,11 @@ std::vector<std::string> replacedNames(const StyleRules& rules, NameStyle style,
         std::string written = original;
         std::replace_if(written.begin(), written.end(), [&](char c) { return rules.unsafe(static_cast<unsigned char>(c)); },
                         '_');
+        // The guard against a spreadsheet's formulas counts within the width.
+        if (rules.spreadsheet) written = cut ? cutName(csvName(written), kNameWidth) : csvName(written);
         // A NEXUS reader writes a blank as "_" itself: no news for its names.
         std::string expected = original;
-        if (rows.nexusNames && style != NameStyle::CommaFile) std::replace(expected.begin(), expected.end(), ' ', '_');
+        if (rows.nexusNames && rules.unsafe(' ')) std::replace(expected.begin(), expected.end(), ' ', '_');
         if (written != expected) {
             warnings << "Warning: taxon name changed for output: " << printable(original) << " -> " << printable(written)
                      << '\n';
@@ -233,7 +238,7 @@ std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, con
     const bool asNexus = rules.nexusMeaning && rows.nexusNames;
     const bool cut = !asNexus && (rules.cutNexusNames || !rows.nexusNames);
     std::vector<std::string> names =
-        asNexus ? nexusMeanings(rows, warnings) : replacedNames(rules, style, rows, cut, warnings);
+        asNexus ? nexusMeanings(rows, warnings) : replacedNames(rules, rows, cut, warnings);
     // The number of a renamed name is written "_2" either way: unquoted, the
     // blank of a NEXUS name is written so.
     const auto separatorFor = [&](const std::string& name) {

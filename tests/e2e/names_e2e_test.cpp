@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/run_kelvoran.h"
 
@@ -128,6 +129,79 @@ TEST(OutputNames, OrderedInputKeepsOriginalsInTheIntermediateFileAndWarnsOnce) {
     EXPECT_EQ(run.files["m.txt.bin"].substr(0, 76), padded("Homo sapiens") + ",");
     EXPECT_NE(run.files["m.txt.bin.nex"].find(padded("Homo_sapiens") + " "), std::string::npos);
     EXPECT_NE(run.files["m.txt.bin.nex"].find(padded("Gorilla") + " "), std::string::npos);
+}
+
+// The lines of a file, without their CR LF.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The cells of one CSV line, unquoted.
+std::vector<std::string> csvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+bool startsAsFormula(const std::string& cell) {
+    return !cell.empty() && std::string("=+-@\t\r\"").find(cell[0]) != std::string::npos;
+}
+
+// Names a spreadsheet would run start no name cell of a CSV file: the
+// statement matrix's, and each name of the support table's groups.
+TEST(OutputNames, NoCsvNameCellStartsAsAFormula) {
+    const std::vector<std::string> names = {"=cmd|' /C calc'!A0", "@SUM(A1)", "+c", "-d", "e"};
+    std::string matrix;
+    const char* rows[] = {",1,1,1,1\n", ",1,1,1,0\n", ",0,0,0,1\n", ",0,0,0,0\n", ",0,0,0,0\n"};
+    for (std::size_t i = 0; i < names.size(); ++i) matrix += names[i] + rows[i];
+    RunResult run = runKelvoran({"m.txt", "-csv", "-tree", "-bootstrap=20"}, {{"m.txt", matrix}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> result = linesOf(run.files["m.txt.result.csv"]);
+    ASSERT_EQ(result.size(), names.size() + 1);
+    std::string warnings;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string guarded = i < 4 ? "'" + names[i] : names[i];
+        EXPECT_EQ(csvCells(result[i + 1])[0], padded(guarded));
+        if (guarded != names[i]) warnings += "Warning: taxon name changed for output: " + names[i] + " -> " + guarded + "\n";
+    }
+    EXPECT_EQ(run.err, warnings);
+    const std::vector<std::string> support = linesOf(run.files["m.txt.support.csv"]);
+    ASSERT_GT(support.size(), 1u);
+    bool sawGuard = false;
+    for (std::size_t i = 1; i < support.size(); ++i) {
+        const std::string cell = csvCells(support[i]).back();
+        EXPECT_FALSE(startsAsFormula(cell)) << cell;
+        for (std::size_t bar = cell.find('|'); bar != std::string::npos; bar = cell.find('|', bar + 1))
+            EXPECT_FALSE(startsAsFormula(cell.substr(bar + 1))) << cell;
+        sawGuard = sawGuard || cell.find("'@SUM(A1)") != std::string::npos;
+    }
+    EXPECT_TRUE(sawGuard) << run.files["m.txt.support.csv"];
+}
+
+// The recoded matrix is read back by the second run, which guards the names
+// in its own CSV file.
+TEST(OutputNames, RecodedMatrixKeepsNamesItsCsvFileGuards) {
+    RunResult run = runKelvoran({"m.txt", "-iom", "-csv"}, {{"m.txt", "=a,2\n@b,2\nc,0\nd,1\n"}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.files["m.txt.bin"].substr(0, 76), padded("=a") + ",");
+    EXPECT_NE(run.files["m.txt.bin.result.csv"].find("\r\n" + padded("'=a") + ","), std::string::npos);
+    EXPECT_NE(run.files["m.txt.bin.result.csv"].find("\r\n" + padded("'@b") + ","), std::string::npos);
 }
 
 }  // namespace

@@ -21,6 +21,18 @@ TEST(SupportFiles, TableRowsNumberedWithOneDecimalAndQuotedNames) {
               "3,66.7,66.7,3 4,\"d|'say \"\"e\"\"'\"\r\n");
 }
 
+// Each name a spreadsheet would run gets a "'" first, inside the cell's
+// quotes where the cell is quoted.
+TEST(SupportFiles, TableGuardsNamesASpreadsheetWouldRun) {
+    const std::vector<ConversionSummary::GroupSupport> rows = {{{0, 1}, 60, 60}, {{1, 2}, 40, 20}, {{2, 3}, 30, 30}};
+    const std::vector<std::string> names = {"@SUM(1)", "b", "@x,y", "'=q'"};
+    EXPECT_EQ(supportTable(rows, names),
+              "group,frequency,gc,taxa,names\r\n"
+              "1,60.0,60.0,1 2,'@SUM(1)|b\r\n"
+              "2,40.0,20.0,2 3,\"b|'@x,y\"\r\n"
+              "3,30.0,30.0,3 4,\"'@x,y|'=q'\"\r\n");
+}
+
 DrawnTree caterpillar(int taxa) {
     // ((((0,1),2),3)...): node taxa+k joins node (k==0 ? 0 : taxa+k-1) and taxon k+1.
     DrawnTree tree;
