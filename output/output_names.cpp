@@ -45,15 +45,6 @@ bool unsafeInCommaFile(unsigned char c) { return c == ',' || c == ';'; }
 // which would break the tree's line, are replaced.
 bool unsafeInNewick(unsigned char c) { return isControl(c); }
 
-// Newick readers end or change an unquoted name at these; "_" because they
-// read it as a blank.
-bool needsNewickQuotes(const std::string& name) {
-    if (name.empty()) return true;
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return c == ' ' || isControl(static_cast<unsigned char>(c)) || std::string_view("_()[]':;,").find(c) != std::string_view::npos;
-    });
-}
-
 // A name as NEXUS readers read it, written back so that they read the same
 // name: unquoted, blanks as "_", when it holds nothing else a reader would
 // end or change it at (NEXUS punctuation, a quote, a literal "_"), else
@@ -64,6 +55,14 @@ bool needsQuotesForNexusReaders(const std::string& meaning) {
     return std::any_of(meaning.begin(), meaning.end(), [](char c) {
         return isControl(static_cast<unsigned char>(c)) || kPunctuation.find(c) != std::string_view::npos;
     });
+}
+
+// A text file's name in a tree file: Newick readers that read trees as NEXUS
+// does end or change an unquoted name at NEXUS punctuation and read "_" as a
+// blank, so such a name is quoted, and so is one with a blank, which is
+// written as itself.
+bool needsNewickQuotes(const std::string& name) {
+    return name.find(' ') != std::string::npos || needsQuotesForNexusReaders(name);
 }
 
 std::string quotedName(const std::string& name) {

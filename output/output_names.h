@@ -54,7 +54,8 @@ struct RowNames {
 // readers read the name the input meant: unquoted with blanks as "_" when
 // the name holds no punctuation, a quote or an underscore of a quoted name,
 // else quoted; only control characters are replaced, and names that are
-// equal as those readers read them are numbered.
+// equal as those readers read them are numbered. Tree files quote a text
+// file's name that holds a blank, "_" or NEXUS punctuation.
 std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, const std::string& fileName,
                                       std::ostream& warnings);
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "support/newick_reader.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {
@@ -137,6 +140,80 @@ std::vector<std::string> linesOf(const std::string& text) {
     for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(text.substr(start, end - start));
     return lines;
+}
+
+// Names that together hold every printable ASCII character but those left
+// out: letters and digits in one name, every other character alone between
+// two letters and before a number (no blank at an end, no two names alike
+// in any case), so that nothing else in its name makes the writer quote it.
+std::vector<std::string> namesOfPrintableCharacters(const std::string& leftOut) {
+    std::vector<std::string> names(1);
+    for (char c = ' '; c <= '~'; ++c) {
+        if (leftOut.find(c) != std::string::npos) continue;
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            names.front() += c;
+        } else {
+            // Appended: a chain of string + string trips a false warning of GCC 12.
+            std::string name = "a";
+            name += c;
+            name += 'b';
+            name += std::to_string(names.size());
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+void collectLeaves(const test_support::NewickNode& node, std::vector<std::string>& leaves) {
+    if (node.children.empty()) leaves.push_back(node.name);
+    for (const auto& child : node.children) collectLeaves(child, leaves);
+}
+
+// Our own Newick reader reads every tree file's names back as the input
+// gave them, from a text file (which cannot hold "," or ";") and from
+// quoted NEXUS names.
+TEST(OutputNames, TreeFilesGiveBackNamesOfEveryPrintableCharacter) {
+    for (const bool nexus : {false, true}) {
+        SCOPED_TRACE(nexus ? "NEXUS" : "text");
+        std::vector<std::string> names = namesOfPrintableCharacters(nexus ? "" : ",;");
+        std::string input;
+        if (nexus) {
+            input = "#NEXUS\nbegin data; dimensions ntax=";
+            input += std::to_string(names.size());
+            input += " nchar=6; format symbols=\"01\";\nmatrix\n";
+        }
+        for (std::size_t t = 0; t < names.size(); ++t) {
+            std::string row;
+            for (int c = 0; c < 6; ++c) row += ((t + 1) >> c & 1) != 0 ? "1" : "0";
+            if (nexus) {
+                std::string quoted;
+                for (char ch : names[t]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+                input += "'" + quoted + "' " + row + "\n";
+            } else {
+                input += names[t];
+                for (char state : row) input += std::string(",") + state;
+                input += "\n";
+            }
+        }
+        if (nexus) input += ";\nend;\n";
+        const std::string file = nexus ? "m.nex" : "m.txt";
+        RunResult run = runKelvoran({file, "-tree=heuristic"}, {{file, input}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::sort(names.begin(), names.end());
+        for (const char* suffix : {".tre", ".con.tre"}) {
+            const std::vector<std::string> lines = linesOf(run.files[file + suffix]);
+            ASSERT_FALSE(lines.empty()) << suffix;
+            for (const std::string& line : lines) {
+                const auto tree = test_support::readNewick(line);
+                ASSERT_TRUE(tree.has_value()) << line;
+                std::vector<std::string> leaves;
+                collectLeaves(*tree, leaves);
+                std::sort(leaves.begin(), leaves.end());
+                EXPECT_EQ(leaves, names) << line;
+            }
+        }
+    }
 }
 
 // The cells of one CSV line, unquoted.

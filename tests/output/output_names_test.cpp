@@ -79,7 +79,16 @@ TEST(NameRules, TreeFilesQuoteATextFilesNamesWhereNewickNeedsIt) {
         {"a(b)", "'a(b)'", ""},
         {"x[1]", "'x[1]'", ""},
         {"a:b;c,d", "'a:b;c,d'", ""},
-        {"A-1.2/x", "A-1.2/x", ""},
+        // The rest of NEXUS punctuation: readers that read trees as NEXUS
+        // end a bare name there.
+        {"A-1.2/x", "'A-1.2/x'", ""},
+        {"say \"hi\"", "'say \"hi\"'", ""},
+        {"{a}", "'{a}'", ""},
+        {"a\\b", "'a\\b'", ""},
+        {"a=b", "'a=b'", ""},
+        {"a*b`c", "'a*b`c'", ""},
+        {"a+b<c>", "'a+b<c>'", ""},
+        {"a&b#c!?@$%^|~.", "a&b#c!?@$%^|~.", ""},
         {"\xc3\x84rger", "\xc3\x84rger", ""},
         // A control character would break the tree's line: replaced, then
         // the underscore quoted. DEL is one too.
