@@ -39,7 +39,8 @@ bool unsafeInTnt(unsigned char c) {
     return unsafeInPhylip(c) || c == '&';
 }
 
-bool unsafeInCommaFile(unsigned char c) { return c == ',' || c == ';'; }
+// A line break (only a quoted NEXUS name holds one) would end the row.
+bool unsafeInCommaFile(unsigned char c) { return c == ',' || c == ';' || c == '\n' || c == '\r'; }
 
 // A tree file quotes what Newick cannot hold; only control characters,
 // which would break the tree's line, are replaced.

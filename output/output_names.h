@@ -23,7 +23,7 @@ enum class NameStyle {
     Phylip,        // blanks, control characters and punctuation as "_", 75 wide
     Nexus,         // the PHYLIP characters; a name holding "-" or "+" is quoted (NEXUS names: see below)
     StrictNexus,   // only letters, digits, "." and "_", unquoted (every NEXUS reader takes these)
-    CommaFile,     // the recoded matrix: only "," and ";" replaced, 75 wide
+    CommaFile,     // the recoded matrix: only "," ";" and line breaks replaced, 75 wide
     Csv,           // CSV files: as CommaFile, and a name guarded as csvName() does
     Tnt,           // the PHYLIP characters and "&"
     Newick,        // tree files: control characters as "_", quoted where Newick needs it

@@ -271,6 +271,24 @@ TEST(OutputNames, NoCsvNameCellStartsAsAFormula) {
     EXPECT_TRUE(sawGuard) << run.files["m.txt.support.csv"];
 }
 
+// A NEXUS name with a line break no longer splits a row of the CSV file or
+// of the recoded matrix, which then reads back with all its taxa.
+TEST(OutputNames, LineBreaksInNamesKeepEachRowOnOneLine) {
+    const std::string input = "#NEXUS\nbegin data; dimensions ntax=4 nchar=1; format symbols=\"012\";\nmatrix\n"
+                              "'a\nb' 2\nc 2\nd 0\ne 1\n;\nend;\n";
+    RunResult run = runKelvoran({"m.nex", "-iom", "-csv"}, {{"m.nex", input}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "Warning: taxon name changed for output: a\\x0ab -> a_b\n");
+    const std::string& bin = run.files["m.nex.bin"];
+    EXPECT_EQ(std::count(bin.begin(), bin.end(), '\n'), 4) << bin;
+    EXPECT_EQ(bin.substr(0, 76), padded("a_b") + ",");
+    const std::string& csv = run.files["m.nex.bin.result.csv"];
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << csv;
+    const RunResult again = runKelvoran({"m.bin"}, {{"m.bin", bin}});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find(", taxa: 4\n"), std::string::npos) << again.out;
+}
+
 // The recoded matrix is read back by the second run, which guards the names
 // in its own CSV file.
 TEST(OutputNames, RecodedMatrixKeepsNamesItsCsvFileGuards) {

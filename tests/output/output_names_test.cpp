@@ -151,7 +151,6 @@ TEST(NameRules, CsvFilesGuardNamesASpreadsheetWouldRun) {
         {"-2", "'-2"},
         {"@SUM(A1)", "'@SUM(A1)"},
         {"\tx", "'\tx"},
-        {"\rx", "'\rx"},
         {"\"=1+1\"", "'\"=1+1\""},
         {"=" + std::string(74, 'a'), "'=" + std::string(73, 'a')},
         {"a=b-c", "a=b-c"},
@@ -169,6 +168,26 @@ TEST(NameRules, CsvFilesGuardNamesASpreadsheetWouldRun) {
     const Named both = written(NameStyle::Csv, {"'=x", "=x"});
     EXPECT_EQ(both.names, (std::vector<std::string>{"'=x", "'=x_2"}));
     EXPECT_EQ(both.warnings, changed("=x", "'=x") + "Warning: taxa 1 and 2 have the same name in m.out\n");
+}
+
+// A line break, which only a quoted NEXUS name holds, would end the row of
+// a comma-separated file: written as "_" with a warning. Other controls,
+// which neither a spreadsheet nor our reader takes for the end of a row, stay.
+TEST(NameRules, CommaSeparatedFilesReplaceLineBreaksInNames) {
+    struct Case {
+        std::string name, written;
+    };
+    const std::vector<Case> cases = {
+        {"a\nb", "a_b"}, {"a\r\nb", "a__b"}, {"\rx", "_x"}, {"a\tb\x01", "a\tb\x01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printable(c.name));
+        for (const NameStyle style : {NameStyle::CommaFile, NameStyle::Csv}) {
+            const Named result = written(style, {c.name}, true, {true});
+            EXPECT_EQ(result.names[0], c.written);
+            EXPECT_EQ(result.warnings, c.written == c.name ? "" : changed(printable(c.name), c.written));
+        }
+    }
 }
 
 TEST(NameRules, NexusNamesAreEqualWhenTheirReadersReadThemAlike) {
