@@ -6,6 +6,7 @@
 #include "cli/signal_cleanup.h"
 #include "cli/written_files.h"
 #include "core/kelvoran.h"
+#include "core/printable.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ namespace {
 int finish(kelvoran::Status status, kelvoran::ProcessGroup* group) {
     if (group != nullptr && !group->settled()) status = group->finish(status);
     const bool leader = group == nullptr || group->rank() == 0;
-    if (leader && !status.message.empty()) std::cerr << status.message << std::endl;
+    // Command-line errors quote the arguments, which may hold control characters.
+    if (leader && !status.message.empty()) std::cerr << kelvoran::printableLines(status.message) << std::endl;
     return status.code;
 }
 

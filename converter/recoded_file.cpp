@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/printable.h"
 #include "output/disk_space.h"
 #include "output/output_stage.h"
 
@@ -34,7 +35,7 @@ void reportRecoding(Run& run, const RecodedMatrix& recoded, const std::optional<
         BinaryMatrixRows rows(m);
         stage->writeRecoded(*binPath, rows, m.names, m.nexusNames, run.report);
         run.summary.files.push_back(*binPath);
-        out << "Source file: " << *binPath << std::endl;
+        out << "Source file: " << printable(*binPath) << std::endl;
     }
     out << "Source matrix dimensions: characters: " << columns << ", taxa: " << m.taxonCount() << std::endl;
 }

@@ -7,6 +7,7 @@
 
 #include "core/failure.h"
 #include "core/kelvoran.h"
+#include "core/printable.h"
 #include "output/output_names.h"
 
 namespace kelvoran {
@@ -46,7 +47,9 @@ Status runGuarded(const Run& run, Body&& body) {
             return Status{exit_code::kRunError, std::string("Error: ") + error.what()};
         }
     } catch (const Failure& failure) {
-        return Status{failure.code, failure.message};
+        // Messages quote names and words of the input: none may act on the
+        // terminal the message is printed on.
+        return Status{failure.code, printableLines(failure.message)};
     }
     return Status{};
 }

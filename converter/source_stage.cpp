@@ -5,6 +5,7 @@
 #include "converter/option_check.h"
 #include "core/character_list.h"
 #include "core/limits.h"
+#include "core/printable.h"
 #include "core/report.h"
 #include "statements/ordered_recoding.h"
 
@@ -192,7 +193,7 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
 PreparedSource prepareSource(Run& run, const std::function<void()>& beforeReading) {
     ConvertOptions& o = run.options;
     std::ostream& out = run.report.out();
-    out << "Source file: " << o.inputPath << std::endl;
+    out << "Source file: " << printable(o.inputPath) << std::endl;
     const InputType givenKind =
         o.inputType ? *o.inputType : (o.orderedCharacters ? InputType::Mixed : InputType::Binary);
     const bool kindGiven = o.inputType.has_value() || o.orderedCharacters.has_value();

@@ -1,5 +1,7 @@
 #include "core/printable.h"
 
+#include "core/utf8.h"
+
 namespace kelvoran {
 namespace {
 
@@ -10,25 +12,32 @@ void appendEscaped(std::string& out, unsigned char byte) {
     out += kHex[byte & 15];
 }
 
-}  // namespace
+// C0, DEL and C1: terminals act on each, or on the sequences they open.
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
 
-std::string printable(std::string_view text) {
+std::string escaped(std::string_view text, bool keepLineBreaks) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7f) {
-            appendEscaped(out, byte);
-        } else if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            // U+0080..U+009F: terminals may act on them as on ESC sequences.
-            appendEscaped(out, byte);
-            appendEscaped(out, static_cast<unsigned char>(text[++i]));
-        } else {
-            out += static_cast<char>(byte);
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Step step = decodeUtf8(text, i);
+        for (std::size_t k = i; k < i + step.length; ++k) {
+            const auto byte = static_cast<unsigned char>(text[k]);
+            const bool control = step.wellFormed ? isControl(step.codePoint) : byte >= 0x80 && byte <= 0x9f;
+            if (control && !(keepLineBreaks && byte == '\n')) {
+                appendEscaped(out, byte);
+            } else {
+                out += static_cast<char>(byte);
+            }
         }
+        i += step.length;
     }
     return out;
 }
+
+}  // namespace
+
+std::string printable(std::string_view text) { return escaped(text, false); }
+
+std::string printableLines(std::string_view text) { return escaped(text, true); }
 
 }  // namespace kelvoran

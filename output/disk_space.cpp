@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "core/printable.h"
 #include "output/output_file.h"
 
 namespace kelvoran {
@@ -56,8 +57,8 @@ void ensureRoomFor(const std::vector<PlannedFile>& files, const FreeSpaceProbe& 
     for (const auto& [folder, bytes] : needed) {
         const std::optional<std::uint64_t> available = freeBytes(folder);
         if (!available || bytes <= *available) continue;
-        fail(exit_code::kRunError, "Error: the output files need " + std::to_string(bytes) + " bytes, " + folder +
-                                       " has " + std::to_string(*available) + " bytes free" +
+        fail(exit_code::kRunError, "Error: the output files need " + std::to_string(bytes) + " bytes, " +
+                                       printable(folder) + " has " + std::to_string(*available) + " bytes free" +
                                        (poolGiven ? "" : " (-pool merges repeated statements)"));
     }
 }

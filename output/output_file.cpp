@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "core/failure.h"
+#include "core/printable.h"
 
 namespace kelvoran {
 namespace {
@@ -106,7 +107,7 @@ bool rewritableInPlace(const OutputTarget& resolved, int reason) {
 void checkOutputFile(const std::string& path) {
     const auto refuse = [&](int reason) {
         kelvoran::fail(exit_code::kCannotWriteOutput,
-                       "Cannot write output file: " + path + "\nReason: " + std::strerror(reason));
+                       "Cannot write output file: " + printable(path) + "\nReason: " + std::strerror(reason));
     };
     const OutputTarget resolved = resolveOutputTarget(path);
     if (resolved.error != 0) refuse(resolved.error);
@@ -185,8 +186,8 @@ void OutputFile::open() {
 void OutputFile::openInPlace(const std::string& folder) {
     descriptor_ = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor_ < 0) fail(errno);
-    report_.err() << "Warning: " << folder << " does not allow new files; " << path_ << " is rewritten in place"
-                  << std::endl;
+    report_.err() << "Warning: " << printable(folder) << " does not allow new files; " << printable(path_)
+                  << " is rewritten in place" << std::endl;
     if (::ftruncate(descriptor_, 0) != 0) fail(errno);
 }
 
@@ -241,7 +242,7 @@ void OutputFile::showProgress(std::int64_t rowsWritten, std::int64_t rowsTotal) 
     lastShown_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     char line[160];
-    std::snprintf(line, sizeof line, "%s: %lld of %lld rows, %.0f MB/s ", path_.c_str(),
+    std::snprintf(line, sizeof line, "%s: %lld of %lld rows, %.0f MB/s ", printable(path_).c_str(),
                   static_cast<long long>(rowsWritten), static_cast<long long>(rowsTotal),
                   static_cast<double>(bytesWritten_) / 1e6 / seconds);
     progress_.show(line);
@@ -257,7 +258,7 @@ void OutputFile::abandon() {
 void OutputFile::fail(int reason) {
     abandon();
     kelvoran::fail(exit_code::kCannotWriteOutput,
-                   "Cannot write output file: " + path_ + "\nReason: " + std::strerror(reason));
+                   "Cannot write output file: " + printable(path_) + "\nReason: " + std::strerror(reason));
 }
 
 void OutputFile::checkCancelled() {

@@ -24,7 +24,7 @@ const std::array<OutputFormatRow, kOutputFormatCount>& outputFormats() {
          phylipBytes},
         {OutputFormat::Nexus, ".nex", NameRule::Nexus, RowBuffer::Named, asked<OutputFormat::Nexus>, writeNexus,
          nexusBytes},
-        {OutputFormat::Csv, ".result.csv", NameRule::CommaFile, RowBuffer::Comma, csvChosen, writeCsv, csvBytes},
+        {OutputFormat::Csv, ".result.csv", NameRule::Csv, RowBuffer::Comma, csvChosen, writeCsv, csvBytes},
         {OutputFormat::Tnt, ".tnt", NameRule::Tnt, RowBuffer::None, asked<OutputFormat::Tnt>, writeTntFile,
          tntFileBytes},
         {OutputFormat::Weights, ".weights", NameRule::None, RowBuffer::None, weightsChosen, writeWeightsFile,

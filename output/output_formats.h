@@ -18,7 +18,7 @@ enum class NameRule {
     None,        // the file holds no names
     Phylip,      // no blanks or punctuation; with "-strict" PHYLIP's own 10 characters
     Nexus,       // no blanks or punctuation; quoted or, with "-strict", plain letters
-    CommaFile,   // unquoted comma-separated files: no "," or ";"
+    Csv,         // unquoted comma-separated files: no ",", ";" or line break, no cell a spreadsheet would run
     Tnt,         // TNT's own rules
 };
 

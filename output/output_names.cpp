@@ -8,6 +8,7 @@
 
 #include "core/ascii_case.h"
 #include "core/printable.h"
+#include "output/csv_cells.h"
 
 namespace kelvoran {
 namespace {
@@ -38,20 +39,12 @@ bool unsafeInTnt(unsigned char c) {
     return unsafeInPhylip(c) || c == '&';
 }
 
-bool unsafeInCommaFile(unsigned char c) { return c == ',' || c == ';'; }
+// A line break (only a quoted NEXUS name holds one) would end the row.
+bool unsafeInCommaFile(unsigned char c) { return c == ',' || c == ';' || c == '\n' || c == '\r'; }
 
 // A tree file quotes what Newick cannot hold; only control characters,
 // which would break the tree's line, are replaced.
 bool unsafeInNewick(unsigned char c) { return isControl(c); }
-
-// Newick readers end or change an unquoted name at these; "_" because they
-// read it as a blank.
-bool needsNewickQuotes(const std::string& name) {
-    if (name.empty()) return true;
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return c == ' ' || isControl(static_cast<unsigned char>(c)) || std::string_view("_()[]':;,").find(c) != std::string_view::npos;
-    });
-}
 
 // A name as NEXUS readers read it, written back so that they read the same
 // name: unquoted, blanks as "_", when it holds nothing else a reader would
@@ -63,6 +56,14 @@ bool needsQuotesForNexusReaders(const std::string& meaning) {
     return std::any_of(meaning.begin(), meaning.end(), [](char c) {
         return isControl(static_cast<unsigned char>(c)) || kPunctuation.find(c) != std::string_view::npos;
     });
+}
+
+// A text file's name in a tree file: Newick readers that read trees as NEXUS
+// does end or change an unquoted name at NEXUS punctuation and read "_" as a
+// blank, so such a name is quoted, and so is one with a blank, which is
+// written as itself.
+bool needsNewickQuotes(const std::string& name) {
+    return name.find(' ') != std::string::npos || needsQuotesForNexusReaders(name);
 }
 
 std::string quotedName(const std::string& name) {
@@ -84,6 +85,7 @@ struct StyleRules {
     bool (*needsQuotes)(const std::string&);  // null: never quoted
     std::size_t padTo;
     bool nexusMeaning;       // a NEXUS file's names are written as NEXUS readers read them
+    bool spreadsheet = false;  // names guarded as csvName() does, within the width
 };
 
 StyleRules rulesOf(NameStyle style) {
@@ -92,6 +94,7 @@ StyleRules rulesOf(NameStyle style) {
         case NameStyle::Nexus: return {unsafeInPhylip, false, NameCase::Blind, needsNexusQuotes, kNameWidth, true};
         case NameStyle::StrictNexus: return {unsafeInStrictNexus, false, NameCase::Blind, nullptr, kNameWidth, false};
         case NameStyle::CommaFile: return {unsafeInCommaFile, true, NameCase::Sensitive, nullptr, kNameWidth, false};
+        case NameStyle::Csv: return {unsafeInCommaFile, true, NameCase::Sensitive, nullptr, kNameWidth, false, true};
         case NameStyle::Tnt: return {unsafeInTnt, false, NameCase::Sensitive, nullptr, 0, false};
         case NameStyle::Newick: return {unsafeInNewick, false, NameCase::Blind, needsNewickQuotes, 0, true};
     }
@@ -177,7 +180,7 @@ std::string writtenForNexusReaders(std::string meaning) {
 
 // Names with the file's unsafe characters replaced by "_", cut where the
 // file cuts them.
-std::vector<std::string> replacedNames(const StyleRules& rules, NameStyle style, const RowNames& rows, bool cut,
+std::vector<std::string> replacedNames(const StyleRules& rules, const RowNames& rows, bool cut,
                                        std::ostream& warnings) {
     std::vector<std::string> names;
     names.reserve(rows.names.size());
@@ -193,9 +196,11 @@ std::vector<std::string> replacedNames(const StyleRules& rules, NameStyle style,
         std::string written = original;
         std::replace_if(written.begin(), written.end(), [&](char c) { return rules.unsafe(static_cast<unsigned char>(c)); },
                         '_');
+        // The guard against a spreadsheet's formulas counts within the width.
+        if (rules.spreadsheet) written = cut ? cutName(csvName(written), kNameWidth) : csvName(written);
         // A NEXUS reader writes a blank as "_" itself: no news for its names.
         std::string expected = original;
-        if (rows.nexusNames && style != NameStyle::CommaFile) std::replace(expected.begin(), expected.end(), ' ', '_');
+        if (rows.nexusNames && rules.unsafe(' ')) std::replace(expected.begin(), expected.end(), ' ', '_');
         if (written != expected) {
             warnings << "Warning: taxon name changed for output: " << printable(original) << " -> " << printable(written)
                      << '\n';
@@ -233,15 +238,15 @@ std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, con
     const bool asNexus = rules.nexusMeaning && rows.nexusNames;
     const bool cut = !asNexus && (rules.cutNexusNames || !rows.nexusNames);
     std::vector<std::string> names =
-        asNexus ? nexusMeanings(rows, warnings) : replacedNames(rules, style, rows, cut, warnings);
+        asNexus ? nexusMeanings(rows, warnings) : replacedNames(rules, rows, cut, warnings);
     // The number of a renamed name is written "_2" either way: unquoted, the
     // blank of a NEXUS name is written so.
     const auto separatorFor = [&](const std::string& name) {
         return asNexus && !needsQuotesForNexusReaders(name + " 2") ? ' ' : '_';
     };
     makeUnique(names, cut ? kNameWidth : 0, rules.nameCase, separatorFor, [&](std::size_t first, std::size_t later) {
-        warnings << "Warning: taxa " << first + 1 << " and " << later + 1 << " have the same name in " << fileName
-                 << '\n';
+        warnings << "Warning: taxa " << first + 1 << " and " << later + 1 << " have the same name in "
+                 << printable(fileName) << '\n';
     });
     for (std::string& name : names) {
         if (asNexus) {

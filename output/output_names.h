@@ -23,7 +23,8 @@ enum class NameStyle {
     Phylip,        // blanks, control characters and punctuation as "_", 75 wide
     Nexus,         // the PHYLIP characters; a name holding "-" or "+" is quoted (NEXUS names: see below)
     StrictNexus,   // only letters, digits, "." and "_", unquoted (every NEXUS reader takes these)
-    CommaFile,     // CSV and the recoded matrix: only "," and ";" replaced, 75 wide
+    CommaFile,     // the recoded matrix: only "," ";" and line breaks replaced, 75 wide
+    Csv,           // CSV files: as CommaFile, and a name guarded as csvName() does
     Tnt,           // the PHYLIP characters and "&"
     Newick,        // tree files: control characters as "_", quoted where Newick needs it
 };
@@ -44,7 +45,8 @@ struct RowNames {
 // suffix "_2", "_3"... on the later row, kept within the cut length, then
 // quoted and padded as the file lays them out. Warnings, one line each:
 //   "Warning: taxon name changed for output: OLD -> NEW" for a replaced
-//     character (for NEXUS names not for a blank written as "_"),
+//     character (for NEXUS names not for a blank written as "_") or the
+//     "'" a CSV file puts before a name,
 //   "Warning: taxon R has no name; written as taxon_R",
 //   "Warning: taxa N and M have the same name in FILE" (rows from 1).
 // Names are shown with their control characters escaped.
@@ -52,7 +54,8 @@ struct RowNames {
 // readers read the name the input meant: unquoted with blanks as "_" when
 // the name holds no punctuation, a quote or an underscore of a quoted name,
 // else quoted; only control characters are replaced, and names that are
-// equal as those readers read them are numbered.
+// equal as those readers read them are numbered. Tree files quote a text
+// file's name that holds a blank, "_" or NEXUS punctuation.
 std::vector<std::string> namesForFile(NameStyle style, const RowNames& rows, const std::string& fileName,
                                       std::ostream& warnings);
 

@@ -57,8 +57,8 @@ FileNames namesForRow(const OutputFormatRow& row, const RowNames& rowNames, bool
         case NameRule::Nexus:
             file.names = namesForFile(strict ? NameStyle::StrictNexus : NameStyle::Nexus, rowNames, path, warnings);
             break;
-        case NameRule::CommaFile:
-            file.names = namesForFile(NameStyle::CommaFile, rowNames, path, warnings);
+        case NameRule::Csv:
+            file.names = namesForFile(NameStyle::Csv, rowNames, path, warnings);
             break;
         case NameRule::Tnt:
             file.names = namesForFile(NameStyle::Tnt, rowNames, path, warnings);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "output/csv_cells.h"
+
 namespace kelvoran {
 namespace {
 
@@ -10,16 +12,6 @@ std::string oneDecimal(double value) {
     std::snprintf(text, sizeof text, "%.1f", value);
     // A GC that is zero within rounding is written without a sign.
     return std::string(text) == "-0.0" ? "0.0" : text;
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 }  // namespace
@@ -37,7 +29,7 @@ std::string supportTable(const std::vector<ConversionSummary::GroupSupport>& gro
             }
             taxa += std::to_string(t + 1);
             const auto index = static_cast<std::size_t>(t);
-            names += index < treeNames.size() ? treeNames[index] : std::to_string(t + 1);
+            names += index < treeNames.size() ? csvName(treeNames[index]) : std::to_string(t + 1);
         }
         text += std::to_string(++number) + ',' + oneDecimal(group.frequency) + ',' + oneDecimal(group.gc) + ',' + taxa +
                 ',' + csvField(names) + "\r\n";

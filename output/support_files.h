@@ -17,8 +17,8 @@ inline constexpr const char* kPictureSuffix = ".svg";
 // "group,frequency,gc,taxa,names", then one line per group in the order
 // given: its number from 1, frequency and GC in percent with one decimal,
 // the taxon numbers from 1 joined by blanks and the names (as the tree files
-// write them) joined by "|", quoted for CSV when they hold a comma, a quote
-// or a line break. CR LF line ends.
+// write them, each guarded as csvName() does) joined by "|", quoted for CSV
+// when they hold a comma, a quote or a line break. CR LF line ends.
 std::string supportTable(const std::vector<ConversionSummary::GroupSupport>& groups,
                          const std::vector<std::string>& treeNames);
 

@@ -5,6 +5,9 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/printable.h"
+#include "core/utf8.h"
+
 namespace kelvoran {
 namespace {
 
@@ -57,35 +60,38 @@ Layout layOut(const DrawnTree& tree) {
     return layout;
 }
 
-// Text as XML character data: markup characters escaped, control characters
-// (which XML forbids) and bytes that are no UTF-8 replaced.
-std::string xmlText(const std::string& text) {
+// A character an XML 1.0 reader refuses (C0 controls but tab, line feed and
+// carriage return; U+FFFE, U+FFFF), or one it takes but a picture has no use
+// for (DEL, the C1 controls, the other noncharacters).
+bool unfitForXml(char32_t c) {
+    const bool xmlBlank = c == '\t' || c == '\n' || c == '\r';
+    return (c < 0x20 && !xmlBlank) || (c >= 0x7f && c <= 0x9f) || isNoncharacter(c);
+}
+
+// Text as XML character data: markup characters escaped, and anything that
+// is no well-formed UTF-8 or no character for a picture written as U+FFFD,
+// so that every XML reader takes the file.
+std::string xmlText(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool whole = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) >> 6) == 2;
-        if (!whole) {
-            out += "\xEF\xBF\xBD";
-            ++i;
+        const Utf8Step step = decodeUtf8(text, i);
+        const std::string_view bytes = text.substr(i, step.length);
+        i += step.length;
+        const char32_t c = step.codePoint;
+        if (!step.wellFormed || unfitForXml(c)) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
             continue;
         }
-        if (length > 1) {
-            out.append(text, i, static_cast<std::size_t>(length));
-        } else if (c < 0x20 || c == 0x7f) {
-            out += ' ';
-        } else {
-            switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\'': out += "&apos;"; break;
-                default: out += static_cast<char>(c);
-            }
+        switch (c) {
+            // A label is one line: XML's other blanks are drawn as a blank.
+            case '\t': case '\n': case '\r': out += ' '; break;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += bytes;
         }
-        i += static_cast<std::size_t>(length);
     }
     return out;
 }
@@ -183,7 +189,8 @@ std::string textCladogram(const DrawnTree& tree) {
         std::string line = grid[r];
         const std::int32_t taxon = layout.taxaInOrder[r];
         for (std::size_t k = columnOf(taxon); k < line.size(); ++k) line[k] = '-';
-        put(text, {line, " ", tree.names[static_cast<std::size_t>(taxon)], "\n"});
+        // A name must not act on the terminal it is drawn on.
+        put(text, {line, " ", printable(tree.names[static_cast<std::size_t>(taxon)]), "\n"});
     }
     return text;
 }

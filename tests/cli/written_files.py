@@ -10,6 +10,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pseudo_terminal import run_with_terminal_stderr  # noqa: E402
+
 
 def check(condition, message):
     if not condition:
@@ -23,21 +26,8 @@ def run(kelvoran, folder, arguments, stderr_terminal):
     if not stderr_terminal:
         done = subprocess.run([kelvoran] + arguments, cwd=folder, capture_output=True)
         return done.returncode, done.stdout.decode(), done.stderr.decode()
-    controller, terminal = os.openpty()
-    child = subprocess.Popen([kelvoran] + arguments, cwd=folder, stdout=subprocess.PIPE, stderr=terminal)
-    os.close(terminal)
-    out = child.stdout.read()
-    err = b""
-    while True:
-        try:
-            chunk = os.read(controller, 4096)
-        except OSError:  # the terminal is closed once the program ends
-            break
-        if not chunk:
-            break
-        err += chunk
-    os.close(controller)
-    return child.wait(), out.decode(), err.decode().replace("\r\n", "\n")
+    code, out, err = run_with_terminal_stderr([kelvoran] + arguments, folder)
+    return code, out.decode(), err.decode()
 
 
 def main():

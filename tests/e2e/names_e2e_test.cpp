@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
+#include "support/newick_reader.h"
 #include "support/run_kelvoran.h"
 
 namespace kelvoran::testing {
@@ -128,6 +132,171 @@ TEST(OutputNames, OrderedInputKeepsOriginalsInTheIntermediateFileAndWarnsOnce) {
     EXPECT_EQ(run.files["m.txt.bin"].substr(0, 76), padded("Homo sapiens") + ",");
     EXPECT_NE(run.files["m.txt.bin.nex"].find(padded("Homo_sapiens") + " "), std::string::npos);
     EXPECT_NE(run.files["m.txt.bin.nex"].find(padded("Gorilla") + " "), std::string::npos);
+}
+
+// The lines of a file, without their CR LF.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// Names that together hold every printable ASCII character but those left
+// out: letters and digits in one name, every other character alone between
+// two letters and before a number (no blank at an end, no two names alike
+// in any case), so that nothing else in its name makes the writer quote it.
+std::vector<std::string> namesOfPrintableCharacters(const std::string& leftOut) {
+    std::vector<std::string> names(1);
+    for (char c = ' '; c <= '~'; ++c) {
+        if (leftOut.find(c) != std::string::npos) continue;
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            names.front() += c;
+        } else {
+            // Appended: a chain of string + string trips a false warning of GCC 12.
+            std::string name = "a";
+            name += c;
+            name += 'b';
+            name += std::to_string(names.size());
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+void collectLeaves(const test_support::NewickNode& node, std::vector<std::string>& leaves) {
+    if (node.children.empty()) leaves.push_back(node.name);
+    for (const auto& child : node.children) collectLeaves(child, leaves);
+}
+
+// Our own Newick reader reads every tree file's names back as the input
+// gave them, from a text file (which cannot hold "," or ";") and from
+// quoted NEXUS names.
+TEST(OutputNames, TreeFilesGiveBackNamesOfEveryPrintableCharacter) {
+    for (const bool nexus : {false, true}) {
+        SCOPED_TRACE(nexus ? "NEXUS" : "text");
+        std::vector<std::string> names = namesOfPrintableCharacters(nexus ? "" : ",;");
+        std::string input;
+        if (nexus) {
+            input = "#NEXUS\nbegin data; dimensions ntax=";
+            input += std::to_string(names.size());
+            input += " nchar=6; format symbols=\"01\";\nmatrix\n";
+        }
+        for (std::size_t t = 0; t < names.size(); ++t) {
+            std::string row;
+            for (int c = 0; c < 6; ++c) row += ((t + 1) >> c & 1) != 0 ? "1" : "0";
+            if (nexus) {
+                std::string quoted;
+                for (char ch : names[t]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+                input += "'" + quoted + "' " + row + "\n";
+            } else {
+                input += names[t];
+                for (char state : row) input += std::string(",") + state;
+                input += "\n";
+            }
+        }
+        if (nexus) input += ";\nend;\n";
+        const std::string file = nexus ? "m.nex" : "m.txt";
+        RunResult run = runKelvoran({file, "-tree=heuristic"}, {{file, input}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::sort(names.begin(), names.end());
+        for (const char* suffix : {".tre", ".con.tre"}) {
+            const std::vector<std::string> lines = linesOf(run.files[file + suffix]);
+            ASSERT_FALSE(lines.empty()) << suffix;
+            for (const std::string& line : lines) {
+                const auto tree = test_support::readNewick(line);
+                ASSERT_TRUE(tree.has_value()) << line;
+                std::vector<std::string> leaves;
+                collectLeaves(*tree, leaves);
+                std::sort(leaves.begin(), leaves.end());
+                EXPECT_EQ(leaves, names) << line;
+            }
+        }
+    }
+}
+
+// The cells of one CSV line, unquoted.
+std::vector<std::string> csvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+bool startsAsFormula(const std::string& cell) {
+    return !cell.empty() && std::string("=+-@\t\r\"").find(cell[0]) != std::string::npos;
+}
+
+// Names a spreadsheet would run start no name cell of a CSV file: the
+// statement matrix's, and each name of the support table's groups.
+TEST(OutputNames, NoCsvNameCellStartsAsAFormula) {
+    const std::vector<std::string> names = {"=cmd|' /C calc'!A0", "@SUM(A1)", "+c", "-d", "e"};
+    std::string matrix;
+    const char* rows[] = {",1,1,1,1\n", ",1,1,1,0\n", ",0,0,0,1\n", ",0,0,0,0\n", ",0,0,0,0\n"};
+    for (std::size_t i = 0; i < names.size(); ++i) matrix += names[i] + rows[i];
+    RunResult run = runKelvoran({"m.txt", "-csv", "-tree", "-bootstrap=20"}, {{"m.txt", matrix}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> result = linesOf(run.files["m.txt.result.csv"]);
+    ASSERT_EQ(result.size(), names.size() + 1);
+    std::string warnings;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string guarded = i < 4 ? "'" + names[i] : names[i];
+        EXPECT_EQ(csvCells(result[i + 1])[0], padded(guarded));
+        if (guarded != names[i]) warnings += "Warning: taxon name changed for output: " + names[i] + " -> " + guarded + "\n";
+    }
+    EXPECT_EQ(run.err, warnings);
+    const std::vector<std::string> support = linesOf(run.files["m.txt.support.csv"]);
+    ASSERT_GT(support.size(), 1u);
+    bool sawGuard = false;
+    for (std::size_t i = 1; i < support.size(); ++i) {
+        const std::string cell = csvCells(support[i]).back();
+        EXPECT_FALSE(startsAsFormula(cell)) << cell;
+        for (std::size_t bar = cell.find('|'); bar != std::string::npos; bar = cell.find('|', bar + 1))
+            EXPECT_FALSE(startsAsFormula(cell.substr(bar + 1))) << cell;
+        sawGuard = sawGuard || cell.find("'@SUM(A1)") != std::string::npos;
+    }
+    EXPECT_TRUE(sawGuard) << run.files["m.txt.support.csv"];
+}
+
+// A NEXUS name with a line break no longer splits a row of the CSV file or
+// of the recoded matrix, which then reads back with all its taxa.
+TEST(OutputNames, LineBreaksInNamesKeepEachRowOnOneLine) {
+    const std::string input = "#NEXUS\nbegin data; dimensions ntax=4 nchar=1; format symbols=\"012\";\nmatrix\n"
+                              "'a\nb' 2\nc 2\nd 0\ne 1\n;\nend;\n";
+    RunResult run = runKelvoran({"m.nex", "-iom", "-csv"}, {{"m.nex", input}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "Warning: taxon name changed for output: a\\x0ab -> a_b\n");
+    const std::string& bin = run.files["m.nex.bin"];
+    EXPECT_EQ(std::count(bin.begin(), bin.end(), '\n'), 4) << bin;
+    EXPECT_EQ(bin.substr(0, 76), padded("a_b") + ",");
+    const std::string& csv = run.files["m.nex.bin.result.csv"];
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << csv;
+    const RunResult again = runKelvoran({"m.bin"}, {{"m.bin", bin}});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find(", taxa: 4\n"), std::string::npos) << again.out;
+}
+
+// The recoded matrix is read back by the second run, which guards the names
+// in its own CSV file.
+TEST(OutputNames, RecodedMatrixKeepsNamesItsCsvFileGuards) {
+    RunResult run = runKelvoran({"m.txt", "-iom", "-csv"}, {{"m.txt", "=a,2\n@b,2\nc,0\nd,1\n"}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.files["m.txt.bin"].substr(0, 76), padded("=a") + ",");
+    EXPECT_NE(run.files["m.txt.bin.result.csv"].find("\r\n" + padded("'=a") + ","), std::string::npos);
+    EXPECT_NE(run.files["m.txt.bin.result.csv"].find("\r\n" + padded("'@b") + ","), std::string::npos);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ TEST(NameRules, EachStyleReplacesItsOwnCharacters) {
         EXPECT_EQ(written(NameStyle::Nexus, one).names[0], c.nexus);
         EXPECT_EQ(written(NameStyle::StrictNexus, one).names[0], c.strict);
         EXPECT_EQ(written(NameStyle::CommaFile, one).names[0], c.comma);
+        EXPECT_EQ(written(NameStyle::Csv, one).names[0], c.comma);
         EXPECT_EQ(written(NameStyle::Tnt, one).names[0], c.tnt);
         // A replaced character is reported; quotes are not a change.
         const std::string unquoted = c.nexus.front() == '\'' ? c.nexus.substr(1, c.nexus.size() - 2) : c.nexus;
@@ -78,7 +79,16 @@ TEST(NameRules, TreeFilesQuoteATextFilesNamesWhereNewickNeedsIt) {
         {"a(b)", "'a(b)'", ""},
         {"x[1]", "'x[1]'", ""},
         {"a:b;c,d", "'a:b;c,d'", ""},
-        {"A-1.2/x", "A-1.2/x", ""},
+        // The rest of NEXUS punctuation: readers that read trees as NEXUS
+        // end a bare name there.
+        {"A-1.2/x", "'A-1.2/x'", ""},
+        {"say \"hi\"", "'say \"hi\"'", ""},
+        {"{a}", "'{a}'", ""},
+        {"a\\b", "'a\\b'", ""},
+        {"a=b", "'a=b'", ""},
+        {"a*b`c", "'a*b`c'", ""},
+        {"a+b<c>", "'a+b<c>'", ""},
+        {"a&b#c!?@$%^|~.", "a&b#c!?@$%^|~.", ""},
         {"\xc3\x84rger", "\xc3\x84rger", ""},
         // A control character would break the tree's line: replaced, then
         // the underscore quoted. DEL is one too.
@@ -126,6 +136,58 @@ TEST(NameRules, NexusAndTreeFilesGiveANexusNameBackAsTheInputMeantIt) {
     const Named control = written(NameStyle::Newick, {"tab\there"}, true, {true});
     EXPECT_EQ(control.names[0], "'tab_here'");
     EXPECT_EQ(control.warnings, changed("tab\\x09here", "tab_here"));
+}
+
+// A cell a spreadsheet would run as a formula, or open as a quoted cell in a
+// file that quotes none, gets a "'" first in CSV files, within the width;
+// the recoded matrix, which this program reads back, keeps the name.
+TEST(NameRules, CsvFilesGuardNamesASpreadsheetWouldRun) {
+    struct Case {
+        std::string name, csv;
+    };
+    const std::vector<Case> cases = {
+        {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+1", "'+1"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\"=1+1\"", "'\"=1+1\""},
+        {"=" + std::string(74, 'a'), "'=" + std::string(73, 'a')},
+        {"a=b-c", "a=b-c"},
+        {"'=x", "'=x"},
+        {"x\t", "x\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printable(c.name));
+        const Named csv = written(NameStyle::Csv, {c.name});
+        EXPECT_EQ(csv.names[0], c.csv);
+        EXPECT_EQ(csv.warnings, c.csv == c.name ? "" : changed(printable(c.name), printable(c.csv)));
+        EXPECT_EQ(written(NameStyle::CommaFile, {c.name}).names[0], c.name);
+    }
+    // The guarded name is one name among the others.
+    const Named both = written(NameStyle::Csv, {"'=x", "=x"});
+    EXPECT_EQ(both.names, (std::vector<std::string>{"'=x", "'=x_2"}));
+    EXPECT_EQ(both.warnings, changed("=x", "'=x") + "Warning: taxa 1 and 2 have the same name in m.out\n");
+}
+
+// A line break, which only a quoted NEXUS name holds, would end the row of
+// a comma-separated file: written as "_" with a warning. Other controls,
+// which neither a spreadsheet nor our reader takes for the end of a row, stay.
+TEST(NameRules, CommaSeparatedFilesReplaceLineBreaksInNames) {
+    struct Case {
+        std::string name, written;
+    };
+    const std::vector<Case> cases = {
+        {"a\nb", "a_b"}, {"a\r\nb", "a__b"}, {"\rx", "_x"}, {"a\tb\x01", "a\tb\x01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(printable(c.name));
+        for (const NameStyle style : {NameStyle::CommaFile, NameStyle::Csv}) {
+            const Named result = written(style, {c.name}, true, {true});
+            EXPECT_EQ(result.names[0], c.written);
+            EXPECT_EQ(result.warnings, c.written == c.name ? "" : changed(printable(c.name), c.written));
+        }
+    }
 }
 
 TEST(NameRules, NexusNamesAreEqualWhenTheirReadersReadThemAlike) {
