@@ -10,10 +10,13 @@ namespace kelvoran {
 namespace {
 
 // A range of characters of a MIXED datatype; `last` -1 stands for ".".
+// Its numbers saturate; messages name it as written.
 struct CharacterRange {
     std::int64_t first = 0;
     std::int64_t last = 0;
     std::int64_t step = 1;
+    std::string written;
+    NexusPosition at;
 };
 struct MixedPart {
     NexusDatatype datatype;
@@ -219,30 +222,41 @@ public:
                     break;
                 }
                 tokenizer_.putBack();
-                CharacterRange range;
-                range.first = range.last = readNumber("a MIXED range");
-                if (tokenizer_.next().isPunctuation('-')) {
-                    const NexusToken& end = tokenizer_.next();
-                    if (end.is(".")) {
-                        range.last = -1;
-                    } else {
-                        tokenizer_.putBack();
-                        range.last = readNumber("a MIXED range");
-                    }
-                } else {
-                    tokenizer_.putBack();
-                }
-                if (tokenizer_.next().isPunctuation('\\')) {
-                    range.step = readNumber("a MIXED range step");
-                } else {
-                    tokenizer_.putBack();
-                }
-                if (range.first == 0 || range.step == 0 || (range.last != -1 && range.last < range.first)) {
-                    tokenizer_.fail("bad MIXED range", tokenizer_.current().position);
-                }
-                part.ranges.push_back(range);
+                part.ranges.push_back(readMixedRange());
             }
         }
+    }
+
+    // "n", "n-m" or "n-." with an optional "\step".
+    CharacterRange readMixedRange() {
+        CharacterRange range;
+        range.first = range.last = readNumber("a MIXED range");
+        range.at = tokenizer_.current().position;
+        range.written = tokenizer_.current().text;
+        if (tokenizer_.next().isPunctuation('-')) {
+            const NexusToken& end = tokenizer_.next();
+            if (end.is(".")) {
+                range.last = -1;
+            } else {
+                tokenizer_.putBack();
+                range.last = readNumber("a MIXED range");
+            }
+            range.written += "-" + tokenizer_.current().text;
+        } else {
+            tokenizer_.putBack();
+        }
+        if (tokenizer_.next().isPunctuation('\\')) {
+            range.step = readNumber("a MIXED range step");
+            range.written += "\\" + tokenizer_.current().text;
+        } else {
+            tokenizer_.putBack();
+        }
+        std::string fault;
+        if (range.first == 0) fault = ": characters are numbered from 1";
+        if (range.step == 0) fault = ": a range step must be at least 1";
+        if (range.last != -1 && range.last < range.first) fault = " runs backwards";
+        if (!fault.empty()) tokenizer_.fail("MIXED range " + range.written + fault, range.at);
+        return range;
     }
 
     // SYMBOLS="0 1 2", SYMBOLS="012" or SYMBOLS=abc; "a~d" lists a to d.
@@ -309,7 +323,8 @@ public:
             for (const CharacterRange& range : part.ranges) {
                 const std::int64_t last = range.last == -1 ? characterCount : range.last;
                 if (last > characterCount) {
-                    tokenizer_.fail("MIXED range beyond NCHAR=" + std::to_string(characterCount), settings.datatypePosition);
+                    tokenizer_.fail("MIXED range " + range.written + " is beyond NCHAR=" + std::to_string(characterCount),
+                                    range.at);
                 }
                 for (std::int64_t c = range.first; c <= last; c += range.step) {
                     std::uint32_t& slot = tableOfCharacter[static_cast<std::size_t>(c - 1)];

@@ -8,6 +8,13 @@
 #include "input/nexus_matrix.h"
 
 namespace kelvoran {
+namespace {
+
+// The count just read, as written: a number too long to keep whole is
+// shown as cut.
+std::string countAsWritten(const NexusToken& count) { return count.text + (count.truncated ? "..." : ""); }
+
+}  // namespace
 
 void NexusCommands::expectPunctuation(char c, const std::string& where) {
     const NexusToken& token = tokenizer_.next();
@@ -50,11 +57,11 @@ std::int64_t NexusCommands::readCount(const std::string& what) {
 }
 
 void NexusCommands::checkTaxonCount(std::int64_t count) {
-    if (count > kMaxTaxa) failTooManyTaxa(tokenizer_.current().text);
+    if (count > kMaxTaxa) failTooManyTaxa(countAsWritten(tokenizer_.current()));
 }
 
 void NexusCommands::checkCharacterCount(std::int64_t count) {
-    if (count > kMaxCharacters) failTooManyCharacters();
+    if (count > kMaxCharacters) failTooManyDeclaredCharacters(countAsWritten(tokenizer_.current()));
 }
 
 std::string NexusCommands::problemMessage(const std::string& reason, NexusPosition at) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/nexus_reading.h"
+#include "input/nexus_tokenizer.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -259,7 +260,16 @@ TEST(NexusReader, TaxonAndCharacterLimitsAreCheckedFromDimensions) {
     expectFailure(readNexus("#NEXUS\nbegin taxa; dimensions ntax=123456789012345678901234567890;"),
                   exit_code::kTooManyTaxa, "Too many taxa: 123456789012345678901234567890\n");
     expectFailure(readNexus(dataBlock("NTAX=2 NCHAR=100001", "", "")), exit_code::kLineTooLong,
-                  "Taxon is longer than allowed maximum of 100000 symbols\n");
+                  "Too many characters: 100001\nMaximum number of characters is 100000\n");
+    // Counts past any integer are named as written; one too long to keep
+    // whole is shown cut.
+    expectFailure(readNexus(dataBlock("NTAX=2 NCHAR=9223372036854775808", "", "")), exit_code::kLineTooLong,
+                  "Too many characters: 9223372036854775808\nMaximum number of characters is 100000\n");
+    expectFailure(readNexus(dataBlock("NTAX=0018446744073709551617 NCHAR=2", "", "")), exit_code::kTooManyTaxa,
+                  "Too many taxa: 18446744073709551617\n");
+    const std::string digits(NexusTokenizer::kMaxKeptText + 1, '7');
+    expectFailure(readNexus(dataBlock("NTAX=2 NCHAR=" + digits, "", "")), exit_code::kLineTooLong,
+                  "Too many characters: " + digits.substr(0, NexusTokenizer::kMaxKeptText) + "...\n");
     // At the limits, a file far too short for them is rejected as such,
     // without setting aside room for 5000 x 100000 cells.
     const NexusReading reading = readNexus(dataBlock("NTAX=5000 NCHAR=100000", "", "t 0101"));
@@ -393,14 +403,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"GapIsMissing", dataBlock("NTAX=1 NCHAR=2", "GAP=?", "a 01"), "GAP '?' is declared twice over"},
         BadFile{"ReservedSymbol", dataBlock("NTAX=1 NCHAR=2", "SYMBOLS=\"0 1 (\"", "a 01"), "symbol '(' cannot be used in a matrix"},
         BadFile{"MissingOfTwoCharacters", dataBlock("NTAX=1 NCHAR=2", "MISSING=xy", "a 01"), "MISSING must be one character, found 'xy'"},
-        BadFile{"MixedBeyondNchar", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-3)", "a 01"), "MIXED range beyond NCHAR=2"},
+        BadFile{"MixedBeyondNchar", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-3)", "a 01"), "MIXED range 1-3 is beyond NCHAR=2 (line 4, column 32)\n"},
         BadFile{"MixedGap", dataBlock("NTAX=1 NCHAR=3", "DATATYPE=MIXED(STANDARD:1, DNA:3)", "a 0AA"), "character 2 has no MIXED datatype"},
         BadFile{"MixedOverlap", dataBlock("NTAX=1 NCHAR=3", "DATATYPE=MIXED(STANDARD:1-2, DNA:2-3)", "a 0AA"), "character 2 has two MIXED datatypes"},
         BadFile{"MixedUnknownKind", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(CONTINUOUS:1-2)", "a 01"), "MIXED datatype 'CONTINUOUS' is not supported"},
         BadFile{"UnclosedDoubleQuote", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; FORMAT SYMBOLS=\"01;", "quoted symbols not closed"},
         BadFile{"FileEndsInMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=4; MATRIX a 01", "the file ends inside MATRIX"},
         BadFile{"SecondMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX a 0; MATRIX a 1; END;", "a second MATRIX in one block"},
-        BadFile{"DimensionsUnknown", dataBlock("NTAX=1 NCHAR=1 NSTATES=3", "", "a 0"), "DIMENSIONS 'NSTATES' is not supported"}),
+        BadFile{"DimensionsUnknown", dataBlock("NTAX=1 NCHAR=1 NSTATES=3", "", "a 0"), "DIMENSIONS 'NSTATES' is not supported"},
+        // Numbers are named as written, however large.
+        BadFile{"MixedRangeBeyondAnyNumber", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-18446744073709551617)", "a 01"),
+                "MIXED range 1-18446744073709551617 is beyond NCHAR=2 (line 4, column 32)\n"},
+        BadFile{"MixedRangeFromZero", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:0-2)", "a 01"),
+                "MIXED range 0-2: characters are numbered from 1 (line 4, column 32)\n"},
+        BadFile{"MixedRangeStepZero", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-2\\0)", "a 01"),
+                "MIXED range 1-2\\0: a range step must be at least 1 (line 4, column 32)\n"},
+        BadFile{"MixedRangeBackwards", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:2-1)", "a 01"),
+                "MIXED range 2-1 runs backwards (line 4, column 32)\n"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.label; });
 
 }  // namespace
