@@ -112,6 +112,7 @@ public:
                     taxa.labels.push_back(label.text);
                     taxa.quoted.push_back(label.quoted);
                     taxa.keys.push_back(std::move(key));
+                    if (!label.quoted) tokenizer_.noteGluedName(label.text);
                 }
                 if (static_cast<std::int64_t>(taxa.labels.size()) != *taxonCount) {
                     tokenizer_.fail("TAXLABELS lists " + std::to_string(taxa.labels.size()) + " labels, NTAX is " +

@@ -136,6 +136,7 @@ private:
             tokenizer_.fail("expected a taxon name in MATRIX, found " + name.quotedForMessage(), name.position);
         }
         if (name.truncated) tokenizer_.fail("taxon name too long", name.position);
+        if (!name.quoted) tokenizer_.noteGluedName(name.text);
         const std::string key = nexusNameKey(name.text);
         std::int32_t slot;
         if (layout_.taxonKeys) {

@@ -92,7 +92,8 @@ public:
     void setFormatName(std::string_view name) { formatName_ = name; }
 
     // One line "Cannot read NEXUS file: REASON (line L, column C)", exit -12.
-    // The reason and place are kept as lastProblem().
+    // The reason and place are kept as lastProblem(). A failure among bytes
+    // glued to a name (noteGluedName) says how to write the name.
     [[noreturn]] void fail(std::string_view reason, NexusPosition at) const;
     [[noreturn]] void fail(std::string_view reason) const { fail(reason, position()); }
 
@@ -101,6 +102,12 @@ public:
         NexusPosition at;
     };
     const Problem& lastProblem() const { return lastProblem_; }
+
+    // The name just read ends where punctuation is glued to it
+    // ("Artibeus_(Artibeus)", "Smith's_frog"): a failure among the glued
+    // bytes says that such a name must be quoted. A blank or a comment after
+    // the name clears the note.
+    void noteGluedName(std::string_view name);
 
     static bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     static bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
@@ -125,10 +132,21 @@ private:
     bool putBack_ = false;
     bool skipping_ = false;
     std::string_view formatName_ = "NEXUS";
+    // The hint of a name with punctuation glued to it, for failures in the
+    // glued bytes: on one line, from column `from` up to column `to`.
+    struct GluedName {
+        std::int64_t line = 0;
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        std::string hint;
+    };
+    std::string gluedNameHintAt(NexusPosition at) const;
+
     mutable Problem lastProblem_;
     // Where the last quoted word that ran over a line end opened: a quote
     // left open pairs with one far later, and the fault is found there.
     std::optional<NexusPosition> openQuoteOverLines_;
+    GluedName gluedName_;
 };
 
 // A byte as a message shows it: itself when printable, else as \xNN.

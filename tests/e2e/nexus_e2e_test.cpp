@@ -80,23 +80,37 @@ TEST(NexusEndToEnd, EachFixtureConvertsLikeItsSemicolonEquivalent) {
 }
 
 TEST(NexusEndToEnd, AFileThatCannotBeReadEndsWithMinusTwelveAndWritesNothing) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"only the header", "#NEXUS\n"},
-        {"no characters block", "#NEXUS\nbegin taxa; dimensions ntax=2; taxlabels a b; end;\n"},
-        {"unclosed comment", "#NEXUS\nbegin data; [ dimensions ntax=1 nchar=1;\n"},
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::string reason;  // the whole message after "Cannot read NEXUS file: ", when given
+    };
+    const std::vector<Case> cases = {
+        {"only the header", "#NEXUS\n", ""},
+        {"no characters block", "#NEXUS\nbegin taxa; dimensions ntax=2; taxlabels a b; end;\n", ""},
+        {"unclosed comment", "#NEXUS\nbegin data; [ dimensions ntax=1 nchar=1;\n", ""},
         {"transposed matrix",
-         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format transpose; matrix a 01 b 10; end;\n"},
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format transpose; matrix a 01 b 10; end;\n", ""},
         {"a mixed block that breaks the reference parser",
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=mixed(standard:1-2,dna:3);"
-         "format transpose;matrix a 01A b 10C; end;\n"},
-        {"binary garbage after the header", std::string("#NEXUS\n\x01\xff\xfe\x00\x7f begin", 18)},
+         "format transpose;matrix a 01A b 10C; end;\n",
+         ""},
+        {"binary garbage after the header", std::string("#NEXUS\n\x01\xff\xfe\x00\x7f begin", 18), ""},
+        // Failures that name the fault behind them.
+        {"a name with parentheses unquoted",
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format symbols=\"01\";\nmatrix\nArtibeus_(Artibeus) 01\n"
+         "Carollia 10\n;\nend;\n",
+         "unexpected 'A' inside '()'; a name with punctuation must be quoted ('Artibeus_(Artibeus)') (line 4, column 11)"},
     };
-    for (const auto& [what, bytes] : cases) {
+    for (const auto& [what, bytes, reason] : cases) {
         SCOPED_TRACE(what);
         const RunResult run = runKelvoran({"m.txt", "-nex", "-csv"}, {{"m.txt", bytes}});
         EXPECT_EQ(run.exitCode, -12);
         EXPECT_EQ(run.err.rfind("Cannot read NEXUS file: ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (!reason.empty()) {
+            EXPECT_EQ(run.err, "Cannot read NEXUS file: " + reason + "\n");
+        }
         EXPECT_TRUE(run.out.ends_with("Source file: m.txt\n")) << run.out;
         EXPECT_TRUE(run.files.empty());
     }

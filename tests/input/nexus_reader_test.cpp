@@ -411,6 +411,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FileEndsInMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=4; MATRIX a 01", "the file ends inside MATRIX"},
         BadFile{"SecondMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX a 0; MATRIX a 1; END;", "a second MATRIX in one block"},
         BadFile{"DimensionsUnknown", dataBlock("NTAX=1 NCHAR=1 NSTATES=3", "", "a 0"), "DIMENSIONS 'NSTATES' is not supported"},
+        // An unquoted name that punctuation cuts short: the failure at the
+        // punctuation, or inside the group it opens, says to quote it.
+        BadFile{"NameWithParentheses", dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "Artibeus_(Artibeus) 01\nb 01"),
+                "unexpected 'A' inside '()'; a name with punctuation must be quoted ('Artibeus_(Artibeus)') (line 6, column 11)\n"},
+        BadFile{"NameWithApostrophe", dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "Smith's_frog 01\nb 01"),
+                "symbol ''' is not declared (taxon 'Smith', character 1); a name with punctuation must be quoted "
+                "('Smith''s_frog') (line 6, column 6)\n"},
+        BadFile{"LabelWithParentheses", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS Artibeus_(Artibeus) b; END;",
+                "expected a taxon label, found '('; a name with punctuation must be quoted ('Artibeus_(Artibeus)') "
+                "(line 2, column 51)\n"},
+        BadFile{"LabelWithHyphen", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS Homo-sapiens b; END;",
+                "expected a taxon label, found '-'; a name with punctuation must be quoted ('Homo-sapiens') (line 2, column 46)\n"},
+        BadFile{"FaultInACellAfterAGluedGroup", dataBlock("NTAX=1 NCHAR=3", "SYMBOLS=\"01\"", "a(01)1x"),
+                "symbol 'x' is not declared (taxon 'a', character 3) (line 6, column 7)\n"},
         // Numbers are named as written, however large.
         BadFile{"MixedRangeBeyondAnyNumber", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-18446744073709551617)", "a 01"),
                 "MIXED range 1-18446744073709551617 is beyond NCHAR=2 (line 4, column 32)\n"},
