@@ -62,11 +62,14 @@ public:
                 readMatrix(settings, command->position);
             } else if (command->is("OPTIONS")) {
                 info_.readOptions(*command);
-            } else if (command->is("TITLE") || command->is("LINK") || command->is("CHARLABELS") ||
-                       command->is("CHARSTATELABELS") || command->is("STATELABELS") || command->is("BLOCKID")) {
-                // Names of characters and states, and the block's identity
-                // (BLOCKID, which a common editor writes into every block),
-                // change nothing in the matrix.
+            } else if (command->is("CHARLABELS") || command->is("CHARSTATELABELS") || command->is("STATELABELS")) {
+                // Names of characters and states change nothing in the
+                // matrix; their quotes are watched as the matrix's are.
+                const QuotedNamesWatched watched(tokenizer_);
+                skipCommand(*command);
+            } else if (command->is("TITLE") || command->is("LINK") || command->is("BLOCKID")) {
+                // The block's identity (BLOCKID, which a common editor
+                // writes into every block) changes nothing either.
                 skipCommand(*command);
             } else {
                 tokenizer_.fail("command " + command->quotedForMessage() + " in a " + block.text +
@@ -371,6 +374,9 @@ public:
         }
         const CellDecoder decoder = buildDecoder(settings, layout.characterCount, at);
         NexusMatrixCells cells = readNexusMatrixCells(tokenizer_, layout, decoder, err_);
+        // Every row read as NTAX and NCHAR say: a quoted name that ran on
+        // over a line end was meant to.
+        tokenizer_.forgetRunOnQuote();
         statePlaces_ = decoder.statePlaces();
 
         Matrix matrix;

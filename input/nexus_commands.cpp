@@ -80,7 +80,6 @@ public:
         std::optional<std::int64_t> taxonCount;
         TaxaBlock taxa;
         bool haveLabels = false;
-        std::unordered_set<std::string> seen;
         for (;;) {
             const std::optional<NexusToken> command = nextCommand(block);
             if (!command) continue;
@@ -98,30 +97,38 @@ public:
             } else if (command->is("TAXLABELS")) {
                 if (!taxonCount) tokenizer_.fail("TAXLABELS before DIMENSIONS NTAX", command->position);
                 haveLabels = true;
-                for (;;) {
-                    const NexusToken& label = tokenizer_.next();
-                    if (label.isPunctuation(';')) break;
-                    if (label.atEnd || label.punctuation || label.truncated) {
-                        tokenizer_.fail("expected a taxon label, found " + label.quotedForMessage(), label.position);
-                    }
-                    if (static_cast<std::int64_t>(taxa.labels.size()) == *taxonCount) {
-                        tokenizer_.fail("TAXLABELS lists more than NTAX labels", label.position);
-                    }
-                    std::string key = nexusNameKey(label.text);
-                    if (!seen.insert(key).second) tokenizer_.fail("taxon label " + label.quotedForMessage() + " is listed twice", label.position);
-                    taxa.labels.push_back(label.text);
-                    taxa.quoted.push_back(label.quoted);
-                    taxa.keys.push_back(std::move(key));
-                    if (!label.quoted) tokenizer_.noteGluedName(label.text);
-                }
-                if (static_cast<std::int64_t>(taxa.labels.size()) != *taxonCount) {
-                    tokenizer_.fail("TAXLABELS lists " + std::to_string(taxa.labels.size()) + " labels, NTAX is " +
-                                        std::to_string(*taxonCount),
-                                    tokenizer_.current().position);
-                }
+                readLabels(*taxonCount, taxa);
             } else {
                 skipCommand(*command);
             }
+        }
+    }
+
+private:
+    // The labels of TAXLABELS up to its ";", exactly taxonCount of them.
+    void readLabels(std::int64_t taxonCount, TaxaBlock& taxa) {
+        const QuotedNamesWatched watched(tokenizer_);
+        std::unordered_set<std::string> seen(taxa.keys.begin(), taxa.keys.end());
+        for (;;) {
+            const NexusToken& label = tokenizer_.next();
+            if (label.isPunctuation(';')) break;
+            if (label.atEnd || label.punctuation || label.truncated) {
+                tokenizer_.fail("expected a taxon label, found " + label.quotedForMessage(), label.position);
+            }
+            if (static_cast<std::int64_t>(taxa.labels.size()) == taxonCount) {
+                tokenizer_.fail("TAXLABELS lists more than NTAX labels", label.position);
+            }
+            std::string key = nexusNameKey(label.text);
+            if (!seen.insert(key).second) tokenizer_.fail("taxon label " + label.quotedForMessage() + " is listed twice", label.position);
+            taxa.labels.push_back(label.text);
+            taxa.quoted.push_back(label.quoted);
+            taxa.keys.push_back(std::move(key));
+            if (!label.quoted) tokenizer_.noteGluedName(label.text);
+        }
+        if (static_cast<std::int64_t>(taxa.labels.size()) != taxonCount) {
+            tokenizer_.fail("TAXLABELS lists " + std::to_string(taxa.labels.size()) + " labels, NTAX is " +
+                                std::to_string(taxonCount),
+                            tokenizer_.current().position);
         }
     }
 };

@@ -31,6 +31,10 @@ bool NexusToken::is(std::string_view word) const {
 
 std::string NexusToken::quotedForMessage() const {
     if (atEnd) return "the end of the file";
+    return kelvoran::quotedForMessage(text, truncated);
+}
+
+std::string quotedForMessage(std::string_view text, bool truncated) {
     std::string shown;
     for (char c : text.substr(0, 60)) shown += describeByte(static_cast<unsigned char>(c));
     if (text.size() > 60 || truncated) shown += "...";
@@ -72,13 +76,7 @@ void NexusTokenizer::skipChar() {
 void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
     std::string said(reason);
     if (const std::string hint = gluedNameHintAt(at); !hint.empty()) said += "; " + hint;
-    lastProblem_ = {said, at};
-    if (openQuoteOverLines_) {
-        // Reported where the quote opened, the likely fault.
-        lastProblem_ = {"a quote not closed on its line (reading on from it: " + said + " at line " +
-                            std::to_string(at.line) + ")",
-                        *openQuoteOverLines_};
-    }
+    lastProblem_ = quotes_.explain(said, at);
     const Problem& problem = lastProblem_;
     kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read " + std::string(formatName_) + " file: " + problem.reason +
                                                     " (line " + std::to_string(problem.at.line) + ", column " +
@@ -173,19 +171,22 @@ void NexusTokenizer::readWord(NexusToken& token, bool nameCharacters) {
 
 void NexusTokenizer::readQuoted(NexusToken& token) {
     token.quoted = true;
+    quotes_.opened(token.position, gluedNameHintAt(token.position));
     skipChar();
     for (;;) {
         const int c = peekChar();
         if (c < 0) {
-            openQuoteOverLines_.reset();
+            quotes_.reachedEndOfFile();
             fail("quoted word not closed", token.position);
         }
-        if (isLineEnd(c)) openQuoteOverLines_ = token.position;
+        if (isLineEnd(c)) quotes_.crossedLineEnd();
+        const NexusPosition at = position();
         skipChar();
-        if (c == '\'') {
-            if (peekChar() != '\'') return;
-            skipChar();
+        if (c == '\'' && peekChar() != '\'') {
+            quotes_.closed(at);
+            return;
         }
+        if (c == '\'') skipChar();
         append(token, static_cast<char>(c));
     }
 }

@@ -97,6 +97,16 @@ TEST(NexusEndToEnd, AFileThatCannotBeReadEndsWithMinusTwelveAndWritesNothing) {
          ""},
         {"binary garbage after the header", std::string("#NEXUS\n\x01\xff\xfe\x00\x7f begin", 18), ""},
         // Failures that name the fault behind them.
+        {"a stray apostrophe in a label, found four lines on",
+         "#NEXUS\nbegin taxa;\ndimensions ntax=6;\ntaxlabels\nHomo\nSmith's_frog\nRana\n'Bufo marinus'\nHyla\n"
+         "'Xenopus laevis'\n;\nend;\n",
+         "a quoted word runs on from line 6 to line 8, then at line 10: TAXLABELS lists more than NTAX labels; a "
+         "quote may be unbalanced on line 6; a name with punctuation must be quoted ('Smith''s_frog') (line 6, column 6)"},
+        {"a closing quote missing in the matrix",
+         "#NEXUS\nbegin data; dimensions ntax=3 nchar=2; format symbols=\"01\";\nmatrix\n'Homo sapiens 01\n"
+         "Pan 10\n'Gorilla' 11\n;\nend;\n",
+         "a quoted word runs on from line 4 to line 6, then at line 6: symbol 'G' is not declared (taxon "
+         "'Homo sapiens 01\\x0APan 10\\x0A', character 1); a quote may be unbalanced on line 4 (line 4, column 1)"},
         {"a name with parentheses unquoted",
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format symbols=\"01\";\nmatrix\nArtibeus_(Artibeus) 01\n"
          "Carollia 10\n;\nend;\n",

@@ -242,16 +242,19 @@ TEST(NexusReader, AFormatTypoAndABrokenLaterBlockAreWarnings) {
                   "Cannot read NEXUS file: quoted word not closed (line 10, column 15)\n");
 }
 
-// A quote left open pairs with one far later, where reading goes wrong: the
-// fault is reported where the quote opened.
-TEST(NexusReader, AQuoteOpenOverLinesIsReportedWhereItOpened) {
-    std::string file = "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2;\nTAXLABELS a 'b;\nEND;\n";
-    for (int i = 0; i < 1200; ++i) file += "[ comment line ]\n";
-    file += "BEGIN DATA; DIMENSIONS NCHAR=1; MATRIX a 0 'b 1; END;\n";
-    const NexusReading reading = readNexus(file);
-    EXPECT_FALSE(reading.matrix);
-    EXPECT_EQ(reading.err.substr(reading.err.size() - 20), "(line 3, column 13)\n") << reading.err;
-    EXPECT_NE(reading.err.find("a quote not closed on its line"), std::string::npos) << reading.err;
+// Outside the lists of names a quoted word may hold line ends (notes,
+// titles), and so may a name of a matrix that reads in full: nothing is
+// said of them, and a later failure is reported where it is (the refusals
+// of such files are in the BadNexus table).
+TEST(NexusReader, QuotedWordsOverLinesAreReadWhereTheyAreNoFault) {
+    const std::string notes = "#NEXUS\nBEGIN NOTES;\nTEXT TEXT='first line\nsecond line';\nEND;\n";
+    const NexusReading afterNotes = readNexus(notes + dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "a 01\nb 10").substr(7));
+    expectMatrix(afterNotes, {"a", "b"}, {{0, 1}, {1, 0}});
+    EXPECT_EQ(afterNotes.err, "");
+    const NexusReading nameOverLines =
+        readNexus(dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "'two\nlines' 01\nb 10") + "BEGIN SETS; CHARSET x = 2; END;\n");
+    expectMatrix(nameOverLines, {"two\nlines", "b"}, {{0, 1}, {1, 0}});
+    EXPECT_EQ(nameOverLines.err, "");
 }
 
 TEST(NexusReader, TaxonAndCharacterLimitsAreCheckedFromDimensions) {
@@ -346,6 +349,26 @@ TEST_P(BadNexus, IsRefusedWithItsReason) {
 
 const std::string kTaxa3 = "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=3; TAXLABELS a b c; END;\n";
 
+// A quote left open in TAXLABELS that pairs with one 1200 lines later.
+std::string quoteOpenFarAbove() {
+    std::string file = "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2;\nTAXLABELS a 'b;\nEND;\n";
+    for (int i = 0; i < 1200; ++i) file += "[ comment line ]\n";
+    return file + "BEGIN DATA; DIMENSIONS NCHAR=1; MATRIX a 0 'b 1; END;\n";
+}
+
+// A stray apostrophe in an unquoted label: its quoted word runs on to line
+// 8, whose closing quote opens a second that runs on to line 10.
+const std::string kStrayApostropheInTaxlabels =
+    "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=6;\nTAXLABELS\nHomo\nSmith's_frog\nRana\n'Bufo marinus'\nHyla\n"
+    "'Xenopus laevis'\n;\nEND;\n";
+// A stray quote in a quoted state name pairs on its own line; the quote
+// after it opens a word that runs on, and quotes pair wrongly down to the
+// end of the file.
+const std::string kStrayQuoteInCharstatelabels =
+    "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=3 NCHAR=3;\nFORMAT SYMBOLS=\"01\";\nCHARSTATELABELS\n"
+    "1 'Smith's organ' / absent present,\n2 size / small 'very large',\n3 colour / red blue;\n"
+    "MATRIX\n'Homo sapiens' 010\n'Pan troglodytes' 011\nGorilla 111\n;\nEND;\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, BadNexus,
     ::testing::Values(
@@ -411,6 +434,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FileEndsInMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=4; MATRIX a 01", "the file ends inside MATRIX"},
         BadFile{"SecondMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX a 0; MATRIX a 1; END;", "a second MATRIX in one block"},
         BadFile{"DimensionsUnknown", dataBlock("NTAX=1 NCHAR=1 NSTATES=3", "", "a 0"), "DIMENSIONS 'NSTATES' is not supported"},
+        // A quoted word of a list of names that runs on over a line end is
+        // where the failure it leads to is reported: at the quote before it
+        // on its line, or its own.
+        BadFile{"QuoteOpenFarAbove", quoteOpenFarAbove(),
+                "a quoted word runs on from line 3 to line 1205, then at line 1205: TAXLABELS lists more than NTAX "
+                "labels; a quote may be unbalanced on line 3 (line 3, column 13)\n"},
+        BadFile{"ClosingQuoteMissingInMatrix",
+                dataBlock("NTAX=4 NCHAR=4", "SYMBOLS=\"01\"", "'Homo sapiens' 0101\n'Genus species 0110\nRana 0011\n'Bufo bufo' 0000"),
+                "a quoted word runs on from line 7 to line 9, then at line 9: symbol 'B' is not declared (taxon "
+                "'Genus species 0110\\x0ARana 0011\\x0A', character 1); a quote may be unbalanced on line 7 (line 7, column 1)\n"},
+        BadFile{"StrayQuoteInCharstatelabels", kStrayQuoteInCharstatelabels,
+                "a quoted word runs on from line 6 to line 7, then at line 11: quoted word not closed; a quote may be "
+                "unbalanced on line 6 (line 6, column 9)\n"},
+        BadFile{"MultilineNoteBeforeTheFault",
+                "#NEXUS\nBEGIN NOTES;\nTEXT TEXT='first line\nsecond line';\nEND;\n" +
+                    dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "a 01\nb 0x").substr(7),
+                "symbol 'x' is not declared (taxon 'b', character 2) (line 11, column 4)\n"},
+        BadFile{"StrayApostropheInTaxlabels", kStrayApostropheInTaxlabels,
+                "a quoted word runs on from line 6 to line 8, then at line 10: TAXLABELS lists more than NTAX labels; "
+                "a quote may be unbalanced on line 6; a name with punctuation must be quoted ('Smith''s_frog') "
+                "(line 6, column 6)\n"},
+        BadFile{"MultilineNameOfAMatrixReadInFull",
+                dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "'two\nlines' 01\nb 10") + "BEGIN SETS; CHARSET x = (1); END;\n",
+                "unexpected '(' in the list of CHARSET (line 11, column 25)\n"},
         // An unquoted name that punctuation cuts short: the failure at the
         // punctuation, or inside the group it opens, says to quote it.
         BadFile{"NameWithParentheses", dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "Artibeus_(Artibeus) 01\nb 01"),
