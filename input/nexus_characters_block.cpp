@@ -36,6 +36,11 @@ struct CharactersSettings {
     bool labels = true;
 };
 
+constexpr std::string_view kCharactersCommandsRead[] = {
+    "DIMENSIONS", "FORMAT", "MATRIX", "OPTIONS", "CHARLABELS", "CHARSTATELABELS", "STATELABELS", "END", "ENDBLOCK"};
+constexpr std::string_view kCharactersCommandsRefused[] = {"ELIMINATE", "TAXLABELS", "TITLE", "LINK", "BLOCKID"};
+constexpr BlockCommands kCharactersCommands{kCharactersCommandsRead, kCharactersCommandsRefused};
+
 class CharactersBlockReader : NexusCommands {
 public:
     CharactersBlockReader(NexusTokenizer& tokenizer, InputType kind, const TaxaBlock* taxa, CharacterInfoReader& info,
@@ -72,11 +77,18 @@ public:
                 // writes into every block) changes nothing either.
                 skipCommand(*command);
             } else {
-                tokenizer_.fail("command " + command->quotedForMessage() + " in a " + block.text +
-                                    " block is not supported",
-                                command->position);
+                refuseCommand(*command, block);
             }
         }
+    }
+
+    // An unknown command here may change the matrix, so it ends the
+    // reading; one that may be a slip says for which command.
+    [[noreturn]] void refuseCommand(const NexusToken& command, const NexusToken& block) {
+        const std::optional<std::string_view> meant = commandMeant(command, kCharactersCommands);
+        tokenizer_.fail("command " + command.quotedForMessage() + " in a " + block.text + " block is not supported" +
+                            (meant ? "; it may be " + std::string(*meant) : std::string()),
+                        command.position);
     }
 
     void readDimensions(CharactersSettings& settings) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/character_list.h"
+#include "core/near_miss.h"
 #include "input/matrix_limits.h"
 #include "input/nexus_matrix.h"
 
@@ -41,6 +42,23 @@ void NexusCommands::skipCommand(const NexusToken& command) {
     tokenizer_.setSkipping(false);
 }
 
+std::optional<std::string_view> NexusCommands::commandMeant(const NexusToken& command, const BlockCommands& commands) {
+    if (command.quoted || command.punctuation) return std::nullopt;
+    for (std::string_view other : commands.others) {
+        if (command.is(other)) return std::nullopt;
+    }
+    return nearMissAmong(command.text, commands.read);
+}
+
+void NexusCommands::skipUnknownCommand(const NexusToken& command, const BlockCommands& commands) {
+    if (const std::optional<std::string_view> meant = commandMeant(command, commands)) {
+        tokenizer_.noteForBlock("the block's unknown command " + command.quotedForMessage() + " (line " +
+                                std::to_string(command.position.line) + ", column " +
+                                std::to_string(command.position.column) + ") may be " + std::string(*meant));
+    }
+    skipCommand(command);
+}
+
 std::int64_t NexusCommands::readNumber(const std::string& what) {
     const NexusToken& token = tokenizer_.next();
     if (token.quoted || token.punctuation || !allDigits(token.text)) {
@@ -71,6 +89,10 @@ std::string NexusCommands::problemMessage(const std::string& reason, NexusPositi
 
 namespace {
 
+constexpr std::string_view kTaxaCommandsRead[] = {"DIMENSIONS", "TAXLABELS", "END", "ENDBLOCK"};
+constexpr std::string_view kTaxaCommandsSkipped[] = {"TITLE", "LINK", "BLOCKID"};
+constexpr BlockCommands kTaxaCommands{kTaxaCommandsRead, kTaxaCommandsSkipped};
+
 class TaxaBlockReader : NexusCommands {
 public:
     using NexusCommands::NexusCommands;
@@ -99,7 +121,7 @@ public:
                 haveLabels = true;
                 readLabels(*taxonCount, taxa);
             } else {
-                skipCommand(*command);
+                skipUnknownCommand(*command, kTaxaCommands);
             }
         }
     }

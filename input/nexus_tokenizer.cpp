@@ -76,6 +76,7 @@ void NexusTokenizer::skipChar() {
 void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
     std::string said(reason);
     if (const std::string hint = gluedNameHintAt(at); !hint.empty()) said += "; " + hint;
+    if (!blockNote_.empty()) said += "; " + blockNote_;
     lastProblem_ = quotes_.explain(said, at);
     const Problem& problem = lastProblem_;
     kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read " + std::string(formatName_) + " file: " + problem.reason +

@@ -89,9 +89,9 @@ public:
 
     // One line "Cannot read NEXUS file: REASON (line L, column C)", exit -12.
     // The reason and place are kept as lastProblem(). A failure among bytes
-    // glued to a name (noteGluedName) says how to write the name; a quoted
-    // word of a list that ran on over a line end moves the place to where it
-    // opened (RunOnQuoteWatch).
+    // glued to a name (noteGluedName) says how to write the name, and the
+    // block's note (noteForBlock) follows; a quoted word of a list that ran
+    // on over a line end moves the place to where it opened (RunOnQuoteWatch).
     [[noreturn]] void fail(std::string_view reason, NexusPosition at) const;
     [[noreturn]] void fail(std::string_view reason) const { fail(reason, position()); }
 
@@ -103,6 +103,15 @@ public:
     // a word that ran on.
     void watchQuotesOverLines(bool watching) { quotes_.setWatching(watching); }
     void forgetRunOnQuote() { quotes_.forget(); }
+
+    // A note said with every failure until the next block starts (the first
+    // note of a block is kept): a command stepped over that may be a slip
+    // for one the block reads.
+    void noteForBlock(std::string note) {
+        if (blockNote_.empty()) blockNote_ = std::move(note);
+    }
+    const std::string& blockNote() const { return blockNote_; }
+    void startBlock() { blockNote_.clear(); }
 
     // The name just read ends where punctuation is glued to it
     // ("Artibeus_(Artibeus)", "Smith's_frog"): a failure among the glued
@@ -145,6 +154,7 @@ private:
 
     mutable Problem lastProblem_;
     RunOnQuoteWatch quotes_;
+    std::string blockNote_;
     GluedName gluedName_;
 };
 

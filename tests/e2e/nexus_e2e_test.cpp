@@ -107,6 +107,10 @@ TEST(NexusEndToEnd, AFileThatCannotBeReadEndsWithMinusTwelveAndWritesNothing) {
          "Pan 10\n'Gorilla' 11\n;\nend;\n",
          "a quoted word runs on from line 4 to line 6, then at line 6: symbol 'G' is not declared (taxon "
          "'Homo sapiens 01\\x0APan 10\\x0A', character 1); a quote may be unbalanced on line 4 (line 4, column 1)"},
+        {"a misspelt command stepped over",
+         "#NEXUS\nbegin taxa;\ndimension ntax=2;\ntaxlabels a b;\nend;\n",
+         "TAXLABELS before DIMENSIONS NTAX; the block's unknown command 'dimension' (line 3, column 1) may be "
+         "DIMENSIONS (line 4, column 1)"},
         {"a name with parentheses unquoted",
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format symbols=\"01\";\nmatrix\nArtibeus_(Artibeus) 01\n"
          "Carollia 10\n;\nend;\n",

@@ -472,6 +472,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected a taxon label, found '-'; a name with punctuation must be quoted ('Homo-sapiens') (line 2, column 46)\n"},
         BadFile{"FaultInACellAfterAGluedGroup", dataBlock("NTAX=1 NCHAR=3", "SYMBOLS=\"01\"", "a(01)1x"),
                 "symbol 'x' is not declared (taxon 'a', character 3) (line 6, column 7)\n"},
+        // A command stepped over that may be a slip for one the block reads
+        // is named with the block's later failure, and not in the next block.
+        BadFile{"SlipForDimensions", "#NEXUS\nBEGIN TAXA;\nDIMENSION NTAX=29;\nTAXLABELS a b;\nEND;\n",
+                "TAXLABELS before DIMENSIONS NTAX; the block's unknown command 'DIMENSION' (line 3, column 1) may be "
+                "DIMENSIONS (line 4, column 1)\n"},
+        BadFile{"SlipForTaxlabels", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABEL a b; END;",
+                "the TAXA block has no TAXLABELS; the block's unknown command 'TAXLABEL' (line 2, column 32) may be "
+                "TAXLABELS (line 2, column 46)\n"},
+        BadFile{"SlipInADataBlock", "#NEXUS\nBEGIN DATA; DIMENSION NTAX=1 NCHAR=1; MATRIX a 0; END;",
+                "command 'DIMENSION' in a DATA block is not supported; it may be DIMENSIONS (line 2, column 13)\n"},
+        BadFile{"SlipBeforeAnUnknownSet",
+                dataBlock("NTAX=1 NCHAR=2", "SYMBOLS=\"01\"", "a 01") + "BEGIN SETS;\nCHARSETS x = 1;\nEXSET * e = x;\nEND;\n",
+                "no character set named 'x'; the block's unknown command 'CHARSETS' (line 10, column 1) may be CHARSET "
+                "(line 11, column 12)\n"},
+        BadFile{"SlipBeforeABadList",
+                dataBlock("NTAX=1 NCHAR=2", "SYMBOLS=\"01\"", "a 01") + "BEGIN SETS;\nCHRSET x = 1;\nCHARSET y = 1-;\nEND;\n",
+                "expected the end of a range, found ';'; the block's unknown command 'CHRSET' (line 10, column 1) may be "
+                "CHARSET (line 11, column 15)\n"},
+        BadFile{"SlipInTheBlockBefore", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABEL x; TAXLABELS a b; END;\n"
+                "BEGIN DATA; DIMENSIONS NCHAR=1; MATRIX a 0 c 1; END;\n",
+                "taxon 'c' of MATRIX is not in the TAXA block (line 3, column 44)\n"},
+        BadFile{"OtherCommandsOfTheFormatAreNoSlips",
+                dataBlock("NTAX=1 NCHAR=2", "SYMBOLS=\"01\"", "a 01") +
+                    "BEGIN MRBAYES;\nlset nst=6;\nprset ratepr=variable;\nset autoclose=yes;\nEND;\n"
+                    "BEGIN SETS;\nTREESET t = 1;\nTAXSET s = 1;\nEXSET * e = x;\nEND;\n",
+                "no character set named 'x' (line 17, column 12)\n"},
         // Numbers are named as written, however large.
         BadFile{"MixedRangeBeyondAnyNumber", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-18446744073709551617)", "a 01"),
                 "MIXED range 1-18446744073709551617 is beyond NCHAR=2 (line 4, column 32)\n"},
