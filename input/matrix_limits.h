@@ -27,6 +27,13 @@ inline std::string numberAsWritten(std::string_view digits) {
          "Too many taxa: " + numberAsWritten(written) + "\nMaximum number of taxa is " + std::to_string(kMaxTaxa));
 }
 
+// A character count a file declares beyond kMaxCharacters (NEXUS NCHAR),
+// named as written, ends the run with the code of an over-long row.
+[[noreturn]] inline void failTooManyDeclaredCharacters(std::string_view written) {
+    fail(exit_code::kLineTooLong, "Too many characters: " + numberAsWritten(written) +
+                                      "\nMaximum number of characters is " + std::to_string(kMaxCharacters));
+}
+
 [[noreturn]] inline void failTooManyCharacters() {
     fail(exit_code::kLineTooLong, "Taxon is longer than allowed maximum of 100000 symbols");
 }

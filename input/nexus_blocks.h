@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/failure.h"
@@ -18,10 +20,24 @@
 
 namespace kelvoran {
 
+// The commands a kind of block reads, and the format's others that it steps
+// over as they are (a word that is one of those is no slip).
+struct BlockCommands {
+    std::span<const std::string_view> read;
+    std::span<const std::string_view> others;
+};
+
 // Reading at the level of commands, which every block reader builds on.
 class NexusCommands {
 public:
     explicit NexusCommands(NexusTokenizer& tokenizer) : tokenizer_(tokenizer) {}
+
+    // The command of the block that an unknown one may be a slip for
+    // ("DIMENSION" for DIMENSIONS), if any.
+    static std::optional<std::string_view> commandMeant(const NexusToken& command, const BlockCommands& commands);
+    // Steps over a command the block does not read, as readers of the format
+    // do; one that may be a slip is said with the block's later failures.
+    void skipUnknownCommand(const NexusToken& command, const BlockCommands& commands);
 
     void expectPunctuation(char c, const std::string& where);
     // A command name, or nothing for an empty command (";"). Ends the run

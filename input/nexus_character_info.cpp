@@ -6,6 +6,17 @@
 #include "core/ascii_case.h"
 
 namespace kelvoran {
+namespace {
+
+constexpr std::string_view kAssumptionsCommandsRead[] = {"CHARSET", "TYPESET", "EXSET",   "CTYPE",   "OPTIONS",
+                                                         "EXCLUDE", "INCLUDE", "END", "ENDBLOCK"};
+// The format's other commands of these blocks: none of them is a slip.
+constexpr std::string_view kAssumptionsCommandsSkipped[] = {
+    "TAXSET", "STATESET", "TREESET", "WTSET",    "CHARPARTITION", "TAXPARTITION", "TREEPARTITION",
+    "USERTYPE", "CODONPOSSET", "CODESET", "ANCSTATES", "TITLE", "LINK", "BLOCKID"};
+constexpr BlockCommands kAssumptionsCommands{kAssumptionsCommandsRead, kAssumptionsCommandsSkipped};
+
+}  // namespace
 
 class CharacterInfoReader::Impl : public NexusCommands {
 public:
@@ -37,7 +48,7 @@ public:
             err_ << "Warning: " << where << " has an empty list of characters (line " << end.line << ", column "
                  << end.column << ")" << std::endl;
         }
-        return parseCharacterList(tokens, [&](ListProblem problem, std::size_t i) {
+        return parseCharacterList(tokens, [&](ListProblem problem, std::size_t i) -> Failure {
             const NexusPosition at = i < read.size() ? read[i].position : tokenizer_.current().position;
             const std::string found = i < read.size() ? read[i].quotedForMessage() : tokenizer_.current().quotedForMessage();
             std::string reason;
@@ -47,14 +58,18 @@ public:
                 case ListProblem::BadStep: reason = "expected a number for a range step, found " + found; break;
                 case ListProblem::ZeroStep: reason = "a range step must be at least 1"; break;
             }
-            return failureAt(reason, at);
+            // Said as the tokenizer says every failure in a block.
+            tokenizer_.fail(reason, at);
         });
     }
 
     struct PendingList {
         CharacterList list;
         NexusPosition at;
+        // What the failure of the list says besides (the block's note).
+        std::string note;
     };
+    PendingList pendingList(CharacterList list, NexusPosition at) const { return {std::move(list), at, tokenizer_.blockNote()}; }
     struct TypeAssignment {
         bool ordered;
         PendingList characters;
@@ -139,7 +154,7 @@ public:
             if (!apply && namesOrdered) noteOrderedCharacters();
             const std::optional<bool> ordered = apply ? typeNamed(typeName) : std::nullopt;
             if (ordered) {
-                types_.push_back({*ordered, {std::move(list), at}});
+                types_.push_back({*ordered, pendingList(std::move(list), at)});
             }
             if (tokenizer_.next().isPunctuation(';')) return;
         }
@@ -197,9 +212,9 @@ public:
                 CharacterList list = readCharacterList(command->text, false);
                 tokenizer_.next();  // ";"
                 if (command->is("CHARSET")) {
-                    charsets_.push_back({key, {std::move(list), at}});
+                    charsets_.push_back({key, pendingList(std::move(list), at)});
                 } else {
-                    selection_.push_back({true, {std::move(list), at}});
+                    selection_.push_back({true, pendingList(std::move(list), at)});
                 }
             } else if (command->is("CTYPE")) {
                 readTypeAssignments(*command, true);
@@ -207,11 +222,11 @@ public:
                 const NexusPosition at = tokenizer_.position();
                 CharacterList list = readCharacterList(command->text, false);
                 tokenizer_.next();
-                selection_.push_back({command->is("EXCLUDE"), {std::move(list), at}, true});
+                selection_.push_back({command->is("EXCLUDE"), pendingList(std::move(list), at), true});
             } else if (command->is("OPTIONS")) {
                 readOptions(*command);
             } else {
-                skipCommand(*command);
+                skipUnknownCommand(*command, kAssumptionsCommands);
             }
         }
     }
@@ -258,8 +273,8 @@ public:
                 return found == sets.end() ? nullptr : &found->second;
             },
             [&](const std::string& reason) {
-                lastResolveProblem_ = reason;
-                return failureAt(reason, pending.at);
+                lastResolveProblem_ = pending.note.empty() ? reason : reason + "; " + pending.note;
+                return failureAt(lastResolveProblem_, pending.at);
             });
     }
 

@@ -10,10 +10,13 @@ namespace kelvoran {
 namespace {
 
 // A range of characters of a MIXED datatype; `last` -1 stands for ".".
+// Its numbers saturate; messages name it as written.
 struct CharacterRange {
     std::int64_t first = 0;
     std::int64_t last = 0;
     std::int64_t step = 1;
+    std::string written;
+    NexusPosition at;
 };
 struct MixedPart {
     NexusDatatype datatype;
@@ -32,6 +35,11 @@ struct CharactersSettings {
     bool interleaved = false;
     bool labels = true;
 };
+
+constexpr std::string_view kCharactersCommandsRead[] = {
+    "DIMENSIONS", "FORMAT", "MATRIX", "OPTIONS", "CHARLABELS", "CHARSTATELABELS", "STATELABELS", "END", "ENDBLOCK"};
+constexpr std::string_view kCharactersCommandsRefused[] = {"ELIMINATE", "TAXLABELS", "TITLE", "LINK", "BLOCKID"};
+constexpr BlockCommands kCharactersCommands{kCharactersCommandsRead, kCharactersCommandsRefused};
 
 class CharactersBlockReader : NexusCommands {
 public:
@@ -59,18 +67,28 @@ public:
                 readMatrix(settings, command->position);
             } else if (command->is("OPTIONS")) {
                 info_.readOptions(*command);
-            } else if (command->is("TITLE") || command->is("LINK") || command->is("CHARLABELS") ||
-                       command->is("CHARSTATELABELS") || command->is("STATELABELS") || command->is("BLOCKID")) {
-                // Names of characters and states, and the block's identity
-                // (BLOCKID, which a common editor writes into every block),
-                // change nothing in the matrix.
+            } else if (command->is("CHARLABELS") || command->is("CHARSTATELABELS") || command->is("STATELABELS")) {
+                // Names of characters and states change nothing in the
+                // matrix; their quotes are watched as the matrix's are.
+                const QuotedNamesWatched watched(tokenizer_);
+                skipCommand(*command);
+            } else if (command->is("TITLE") || command->is("LINK") || command->is("BLOCKID")) {
+                // The block's identity (BLOCKID, which a common editor
+                // writes into every block) changes nothing either.
                 skipCommand(*command);
             } else {
-                tokenizer_.fail("command " + command->quotedForMessage() + " in a " + block.text +
-                                    " block is not supported",
-                                command->position);
+                refuseCommand(*command, block);
             }
         }
+    }
+
+    // An unknown command here may change the matrix, so it ends the
+    // reading; one that may be a slip says for which command.
+    [[noreturn]] void refuseCommand(const NexusToken& command, const NexusToken& block) {
+        const std::optional<std::string_view> meant = commandMeant(command, kCharactersCommands);
+        tokenizer_.fail("command " + command.quotedForMessage() + " in a " + block.text + " block is not supported" +
+                            (meant ? "; it may be " + std::string(*meant) : std::string()),
+                        command.position);
     }
 
     void readDimensions(CharactersSettings& settings) {
@@ -219,30 +237,41 @@ public:
                     break;
                 }
                 tokenizer_.putBack();
-                CharacterRange range;
-                range.first = range.last = readNumber("a MIXED range");
-                if (tokenizer_.next().isPunctuation('-')) {
-                    const NexusToken& end = tokenizer_.next();
-                    if (end.is(".")) {
-                        range.last = -1;
-                    } else {
-                        tokenizer_.putBack();
-                        range.last = readNumber("a MIXED range");
-                    }
-                } else {
-                    tokenizer_.putBack();
-                }
-                if (tokenizer_.next().isPunctuation('\\')) {
-                    range.step = readNumber("a MIXED range step");
-                } else {
-                    tokenizer_.putBack();
-                }
-                if (range.first == 0 || range.step == 0 || (range.last != -1 && range.last < range.first)) {
-                    tokenizer_.fail("bad MIXED range", tokenizer_.current().position);
-                }
-                part.ranges.push_back(range);
+                part.ranges.push_back(readMixedRange());
             }
         }
+    }
+
+    // "n", "n-m" or "n-." with an optional "\step".
+    CharacterRange readMixedRange() {
+        CharacterRange range;
+        range.first = range.last = readNumber("a MIXED range");
+        range.at = tokenizer_.current().position;
+        range.written = tokenizer_.current().text;
+        if (tokenizer_.next().isPunctuation('-')) {
+            const NexusToken& end = tokenizer_.next();
+            if (end.is(".")) {
+                range.last = -1;
+            } else {
+                tokenizer_.putBack();
+                range.last = readNumber("a MIXED range");
+            }
+            range.written += "-" + tokenizer_.current().text;
+        } else {
+            tokenizer_.putBack();
+        }
+        if (tokenizer_.next().isPunctuation('\\')) {
+            range.step = readNumber("a MIXED range step");
+            range.written += "\\" + tokenizer_.current().text;
+        } else {
+            tokenizer_.putBack();
+        }
+        std::string fault;
+        if (range.first == 0) fault = ": characters are numbered from 1";
+        if (range.step == 0) fault = ": a range step must be at least 1";
+        if (range.last != -1 && range.last < range.first) fault = " runs backwards";
+        if (!fault.empty()) tokenizer_.fail("MIXED range " + range.written + fault, range.at);
+        return range;
     }
 
     // SYMBOLS="0 1 2", SYMBOLS="012" or SYMBOLS=abc; "a~d" lists a to d.
@@ -309,7 +338,8 @@ public:
             for (const CharacterRange& range : part.ranges) {
                 const std::int64_t last = range.last == -1 ? characterCount : range.last;
                 if (last > characterCount) {
-                    tokenizer_.fail("MIXED range beyond NCHAR=" + std::to_string(characterCount), settings.datatypePosition);
+                    tokenizer_.fail("MIXED range " + range.written + " is beyond NCHAR=" + std::to_string(characterCount),
+                                    range.at);
                 }
                 for (std::int64_t c = range.first; c <= last; c += range.step) {
                     std::uint32_t& slot = tableOfCharacter[static_cast<std::size_t>(c - 1)];
@@ -356,6 +386,9 @@ public:
         }
         const CellDecoder decoder = buildDecoder(settings, layout.characterCount, at);
         NexusMatrixCells cells = readNexusMatrixCells(tokenizer_, layout, decoder, err_);
+        // Every row read as NTAX and NCHAR say: a quoted name that ran on
+        // over a line end was meant to.
+        tokenizer_.forgetRunOnQuote();
         statePlaces_ = decoder.statePlaces();
 
         Matrix matrix;

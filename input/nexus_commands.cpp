@@ -4,10 +4,18 @@
 #include <unordered_set>
 
 #include "core/character_list.h"
+#include "core/near_miss.h"
 #include "input/matrix_limits.h"
 #include "input/nexus_matrix.h"
 
 namespace kelvoran {
+namespace {
+
+// The count just read, as written: a number too long to keep whole is
+// shown as cut.
+std::string countAsWritten(const NexusToken& count) { return count.text + (count.truncated ? "..." : ""); }
+
+}  // namespace
 
 void NexusCommands::expectPunctuation(char c, const std::string& where) {
     const NexusToken& token = tokenizer_.next();
@@ -34,6 +42,23 @@ void NexusCommands::skipCommand(const NexusToken& command) {
     tokenizer_.setSkipping(false);
 }
 
+std::optional<std::string_view> NexusCommands::commandMeant(const NexusToken& command, const BlockCommands& commands) {
+    if (command.quoted || command.punctuation) return std::nullopt;
+    for (std::string_view other : commands.others) {
+        if (command.is(other)) return std::nullopt;
+    }
+    return nearMissAmong(command.text, commands.read);
+}
+
+void NexusCommands::skipUnknownCommand(const NexusToken& command, const BlockCommands& commands) {
+    if (const std::optional<std::string_view> meant = commandMeant(command, commands)) {
+        tokenizer_.noteForBlock("the block's unknown command " + command.quotedForMessage() + " (line " +
+                                std::to_string(command.position.line) + ", column " +
+                                std::to_string(command.position.column) + ") may be " + std::string(*meant));
+    }
+    skipCommand(command);
+}
+
 std::int64_t NexusCommands::readNumber(const std::string& what) {
     const NexusToken& token = tokenizer_.next();
     if (token.quoted || token.punctuation || !allDigits(token.text)) {
@@ -50,11 +75,11 @@ std::int64_t NexusCommands::readCount(const std::string& what) {
 }
 
 void NexusCommands::checkTaxonCount(std::int64_t count) {
-    if (count > kMaxTaxa) failTooManyTaxa(tokenizer_.current().text);
+    if (count > kMaxTaxa) failTooManyTaxa(countAsWritten(tokenizer_.current()));
 }
 
 void NexusCommands::checkCharacterCount(std::int64_t count) {
-    if (count > kMaxCharacters) failTooManyCharacters();
+    if (count > kMaxCharacters) failTooManyDeclaredCharacters(countAsWritten(tokenizer_.current()));
 }
 
 std::string NexusCommands::problemMessage(const std::string& reason, NexusPosition at) {
@@ -63,6 +88,10 @@ std::string NexusCommands::problemMessage(const std::string& reason, NexusPositi
 }
 
 namespace {
+
+constexpr std::string_view kTaxaCommandsRead[] = {"DIMENSIONS", "TAXLABELS", "END", "ENDBLOCK"};
+constexpr std::string_view kTaxaCommandsSkipped[] = {"TITLE", "LINK", "BLOCKID"};
+constexpr BlockCommands kTaxaCommands{kTaxaCommandsRead, kTaxaCommandsSkipped};
 
 class TaxaBlockReader : NexusCommands {
 public:
@@ -73,7 +102,6 @@ public:
         std::optional<std::int64_t> taxonCount;
         TaxaBlock taxa;
         bool haveLabels = false;
-        std::unordered_set<std::string> seen;
         for (;;) {
             const std::optional<NexusToken> command = nextCommand(block);
             if (!command) continue;
@@ -91,29 +119,38 @@ public:
             } else if (command->is("TAXLABELS")) {
                 if (!taxonCount) tokenizer_.fail("TAXLABELS before DIMENSIONS NTAX", command->position);
                 haveLabels = true;
-                for (;;) {
-                    const NexusToken& label = tokenizer_.next();
-                    if (label.isPunctuation(';')) break;
-                    if (label.atEnd || label.punctuation || label.truncated) {
-                        tokenizer_.fail("expected a taxon label, found " + label.quotedForMessage(), label.position);
-                    }
-                    if (static_cast<std::int64_t>(taxa.labels.size()) == *taxonCount) {
-                        tokenizer_.fail("TAXLABELS lists more than NTAX labels", label.position);
-                    }
-                    std::string key = nexusNameKey(label.text);
-                    if (!seen.insert(key).second) tokenizer_.fail("taxon label " + label.quotedForMessage() + " is listed twice", label.position);
-                    taxa.labels.push_back(label.text);
-                    taxa.quoted.push_back(label.quoted);
-                    taxa.keys.push_back(std::move(key));
-                }
-                if (static_cast<std::int64_t>(taxa.labels.size()) != *taxonCount) {
-                    tokenizer_.fail("TAXLABELS lists " + std::to_string(taxa.labels.size()) + " labels, NTAX is " +
-                                        std::to_string(*taxonCount),
-                                    tokenizer_.current().position);
-                }
+                readLabels(*taxonCount, taxa);
             } else {
-                skipCommand(*command);
+                skipUnknownCommand(*command, kTaxaCommands);
             }
+        }
+    }
+
+private:
+    // The labels of TAXLABELS up to its ";", exactly taxonCount of them.
+    void readLabels(std::int64_t taxonCount, TaxaBlock& taxa) {
+        const QuotedNamesWatched watched(tokenizer_);
+        std::unordered_set<std::string> seen(taxa.keys.begin(), taxa.keys.end());
+        for (;;) {
+            const NexusToken& label = tokenizer_.next();
+            if (label.isPunctuation(';')) break;
+            if (label.atEnd || label.punctuation || label.truncated) {
+                tokenizer_.fail("expected a taxon label, found " + label.quotedForMessage(), label.position);
+            }
+            if (static_cast<std::int64_t>(taxa.labels.size()) == taxonCount) {
+                tokenizer_.fail("TAXLABELS lists more than NTAX labels", label.position);
+            }
+            std::string key = nexusNameKey(label.text);
+            if (!seen.insert(key).second) tokenizer_.fail("taxon label " + label.quotedForMessage() + " is listed twice", label.position);
+            taxa.labels.push_back(label.text);
+            taxa.quoted.push_back(label.quoted);
+            taxa.keys.push_back(std::move(key));
+            if (!label.quoted) tokenizer_.noteGluedName(label.text);
+        }
+        if (static_cast<std::int64_t>(taxa.labels.size()) != taxonCount) {
+            tokenizer_.fail("TAXLABELS lists " + std::to_string(taxa.labels.size()) + " labels, NTAX is " +
+                                std::to_string(taxonCount),
+                            tokenizer_.current().position);
         }
     }
 };

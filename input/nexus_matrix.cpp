@@ -76,6 +76,7 @@ public:
     }
 
     NexusMatrixCells read() {
+        const QuotedNamesWatched watched(tokenizer_);
         if (layout_.interleaved) {
             readInterleaved();
         } else {
@@ -136,6 +137,7 @@ private:
             tokenizer_.fail("expected a taxon name in MATRIX, found " + name.quotedForMessage(), name.position);
         }
         if (name.truncated) tokenizer_.fail("taxon name too long", name.position);
+        if (!name.quoted) tokenizer_.noteGluedName(name.text);
         const std::string key = nexusNameKey(name.text);
         std::int32_t slot;
         if (layout_.taxonKeys) {
@@ -357,9 +359,11 @@ private:
                         " characters (NCHAR)");
     }
 
+    // A name may hold line ends and any byte when quoted: shown as the
+    // reader's other messages show words, the message stays one line.
     std::string describeRow(std::int32_t slot) const {
         const std::string& name = names_[static_cast<std::size_t>(slot)];
-        return name.empty() ? std::to_string(slot + 1) : "'" + name + "'";
+        return name.empty() ? std::to_string(slot + 1) : quotedForMessage(name);
     }
 
     NexusMatrixCells finish() {

@@ -43,6 +43,7 @@ public:
 private:
     // One block; false at the end of the file.
     bool readBlock() {
+        tokenizer_.startBlock();
         const NexusToken& token = tokenizer_.next();
         if (token.atEnd) return false;
         if (!token.is("BEGIN")) tokenizer_.fail("expected BEGIN, found " + token.quotedForMessage(), token.position);

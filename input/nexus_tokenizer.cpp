@@ -31,6 +31,10 @@ bool NexusToken::is(std::string_view word) const {
 
 std::string NexusToken::quotedForMessage() const {
     if (atEnd) return "the end of the file";
+    return kelvoran::quotedForMessage(text, truncated);
+}
+
+std::string quotedForMessage(std::string_view text, bool truncated) {
     std::string shown;
     for (char c : text.substr(0, 60)) shown += describeByte(static_cast<unsigned char>(c));
     if (text.size() > 60 || truncated) shown += "...";
@@ -70,17 +74,47 @@ void NexusTokenizer::skipChar() {
 }
 
 void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
-    lastProblem_ = {std::string(reason), at};
-    if (openQuoteOverLines_) {
-        // Reported where the quote opened, the likely fault.
-        lastProblem_ = {"a quote not closed on its line (reading on from it: " + std::string(reason) + " at line " +
-                            std::to_string(at.line) + ")",
-                        *openQuoteOverLines_};
-    }
+    std::string said(reason);
+    if (const std::string hint = gluedNameHintAt(at); !hint.empty()) said += "; " + hint;
+    if (!blockNote_.empty()) said += "; " + blockNote_;
+    lastProblem_ = quotes_.explain(said, at);
     const Problem& problem = lastProblem_;
     kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read " + std::string(formatName_) + " file: " + problem.reason +
                                                     " (line " + std::to_string(problem.at.line) + ", column " +
                                                     std::to_string(problem.at.column) + ")");
+}
+
+void NexusTokenizer::noteGluedName(std::string_view name) {
+    gluedName_ = {};
+    const std::string_view rest = buffered();
+    if (rest.empty() || rest[0] == '[' || rest[0] == ';' || !isPunctuation(static_cast<unsigned char>(rest[0]))) return;
+    // The rest of the word as its writer meant it: up to a blank, a line end
+    // or (rarely) the end of the bytes at hand.
+    constexpr std::size_t kLongestShown = 100;
+    std::size_t length = 0;
+    while (length < rest.size() && length < kLongestShown && !isBlank(static_cast<unsigned char>(rest[length]))) ++length;
+    const std::string written = std::string(name) + std::string(rest.substr(0, length));
+    std::string meant;
+    for (char c : std::string_view(written).substr(0, kLongestShown)) {
+        meant += c == '\'' ? std::string("''") : describeByte(static_cast<unsigned char>(c));
+    }
+    if (written.size() > kLongestShown) meant += "...";
+    // The hint is for failures at the glued punctuation, or inside the group
+    // it opens ("(Artibeus)"), not for those of the cells after it: "a(01)1"
+    // is a name and two cells.
+    std::size_t span = 1;
+    if (rest[0] == '(' || rest[0] == '{') {
+        const std::size_t close = rest.substr(0, length).find(rest[0] == '(' ? ')' : '}');
+        span = close == std::string_view::npos ? length : close + 1;
+    }
+    const NexusPosition at = position();
+    gluedName_ = {at.line, at.column, at.column + static_cast<std::int64_t>(span),
+                  "a name with punctuation must be quoted ('" + meant + "')"};
+}
+
+std::string NexusTokenizer::gluedNameHintAt(NexusPosition at) const {
+    const bool inside = at.line == gluedName_.line && at.column >= gluedName_.from && at.column < gluedName_.to;
+    return inside ? gluedName_.hint : std::string();
 }
 
 void NexusTokenizer::skipComment() {
@@ -138,19 +172,22 @@ void NexusTokenizer::readWord(NexusToken& token, bool nameCharacters) {
 
 void NexusTokenizer::readQuoted(NexusToken& token) {
     token.quoted = true;
+    quotes_.opened(token.position, gluedNameHintAt(token.position));
     skipChar();
     for (;;) {
         const int c = peekChar();
         if (c < 0) {
-            openQuoteOverLines_.reset();
+            quotes_.reachedEndOfFile();
             fail("quoted word not closed", token.position);
         }
-        if (isLineEnd(c)) openQuoteOverLines_ = token.position;
+        if (isLineEnd(c)) quotes_.crossedLineEnd();
+        const NexusPosition at = position();
         skipChar();
-        if (c == '\'') {
-            if (peekChar() != '\'') return;
-            skipChar();
+        if (c == '\'' && peekChar() != '\'') {
+            quotes_.closed(at);
+            return;
         }
+        if (c == '\'') skipChar();
         append(token, static_cast<char>(c));
     }
 }

@@ -7,15 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "input/nexus_position.h"
+#include "input/nexus_quote_watch.h"
 #include "input/text_mode_file.h"
 
 namespace kelvoran {
-
-// Where something was found in a NEXUS file; both one-based.
-struct NexusPosition {
-    std::int64_t line = 1;
-    std::int64_t column = 1;
-};
 
 // One NEXUS token: a word, a quoted word or one punctuation character.
 struct NexusToken {
@@ -92,15 +88,36 @@ public:
     void setFormatName(std::string_view name) { formatName_ = name; }
 
     // One line "Cannot read NEXUS file: REASON (line L, column C)", exit -12.
-    // The reason and place are kept as lastProblem().
+    // The reason and place are kept as lastProblem(). A failure among bytes
+    // glued to a name (noteGluedName) says how to write the name, and the
+    // block's note (noteForBlock) follows; a quoted word of a list that ran
+    // on over a line end moves the place to where it opened (RunOnQuoteWatch).
     [[noreturn]] void fail(std::string_view reason, NexusPosition at) const;
     [[noreturn]] void fail(std::string_view reason) const { fail(reason, position()); }
 
-    struct Problem {
-        std::string reason;
-        NexusPosition at;
-    };
+    using Problem = NexusProblem;
     const Problem& lastProblem() const { return lastProblem_; }
+
+    // While set, quoted words are watched for running on over a line end:
+    // set while the names of a list are read. A matrix read in full forgets
+    // a word that ran on.
+    void watchQuotesOverLines(bool watching) { quotes_.setWatching(watching); }
+    void forgetRunOnQuote() { quotes_.forget(); }
+
+    // A note said with every failure until the next block starts (the first
+    // note of a block is kept): a command stepped over that may be a slip
+    // for one the block reads.
+    void noteForBlock(std::string note) {
+        if (blockNote_.empty()) blockNote_ = std::move(note);
+    }
+    const std::string& blockNote() const { return blockNote_; }
+    void startBlock() { blockNote_.clear(); }
+
+    // The name just read ends where punctuation is glued to it
+    // ("Artibeus_(Artibeus)", "Smith's_frog"): a failure among the glued
+    // bytes says that such a name must be quoted. A blank or a comment after
+    // the name clears the note.
+    void noteGluedName(std::string_view name);
 
     static bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     static bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
@@ -125,14 +142,42 @@ private:
     bool putBack_ = false;
     bool skipping_ = false;
     std::string_view formatName_ = "NEXUS";
+    // The hint of a name with punctuation glued to it, for failures in the
+    // glued bytes: on one line, from column `from` up to column `to`.
+    struct GluedName {
+        std::int64_t line = 0;
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        std::string hint;
+    };
+    std::string gluedNameHintAt(NexusPosition at) const;
+
     mutable Problem lastProblem_;
-    // Where the last quoted word that ran over a line end opened: a quote
-    // left open pairs with one far later, and the fault is found there.
-    std::optional<NexusPosition> openQuoteOverLines_;
+    RunOnQuoteWatch quotes_;
+    std::string blockNote_;
+    GluedName gluedName_;
+};
+
+// Quoted words read while one lives are watched for running on over a line
+// end: those of the names of a list.
+class QuotedNamesWatched {
+public:
+    explicit QuotedNamesWatched(NexusTokenizer& tokenizer) : tokenizer_(tokenizer) {
+        tokenizer_.watchQuotesOverLines(true);
+    }
+    ~QuotedNamesWatched() { tokenizer_.watchQuotesOverLines(false); }
+    QuotedNamesWatched(const QuotedNamesWatched&) = delete;
+    QuotedNamesWatched& operator=(const QuotedNamesWatched&) = delete;
+
+private:
+    NexusTokenizer& tokenizer_;
 };
 
 // A byte as a message shows it: itself when printable, else as \xNN.
 std::string describeByte(int c);
+// A name or word as a message shows it: in quotes, bytes as describeByte
+// shows them, cut after 60 with "..." (also when truncated).
+std::string quotedForMessage(std::string_view text, bool truncated = false);
 // The byte found where something else was expected, in quotes, or "the end
 // of the file" for -1.
 std::string describeFound(int c);

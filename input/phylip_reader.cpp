@@ -216,7 +216,7 @@ private:
         size_.taxa = saturatingNumber(words[0]);
         size_.characters = saturatingNumber(words[1]);
         if (size_.taxa > kMaxTaxa) failTooManyTaxa(words[0]);
-        if (size_.characters > kMaxCharacters) failTooManyCharacters();
+        if (size_.characters > kMaxCharacters) failTooManyDeclaredCharacters(words[1]);
     }
 
     // Interleaved first when a blank line ends the first block of one line

@@ -45,7 +45,7 @@ public:
         readCommandsBeforeXread();
         readTitle();
         characterCount_ = readDimension("the number of characters (NCHAR)");
-        if (characterCount_ > kMaxCharacters) failTooManyCharacters();
+        if (characterCount_ > kMaxCharacters) failTooManyDeclaredCharacters(lastWord_);
         taxonCount_ = readDimension("the number of taxa (NTAX)");
         if (taxonCount_ > kMaxTaxa) failTooManyTaxa(lastWord_);
         TntMatrix matrix = readTntMatrixRows(bytes_, static_cast<std::int32_t>(characterCount_),

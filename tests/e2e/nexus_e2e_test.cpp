@@ -80,23 +80,51 @@ TEST(NexusEndToEnd, EachFixtureConvertsLikeItsSemicolonEquivalent) {
 }
 
 TEST(NexusEndToEnd, AFileThatCannotBeReadEndsWithMinusTwelveAndWritesNothing) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"only the header", "#NEXUS\n"},
-        {"no characters block", "#NEXUS\nbegin taxa; dimensions ntax=2; taxlabels a b; end;\n"},
-        {"unclosed comment", "#NEXUS\nbegin data; [ dimensions ntax=1 nchar=1;\n"},
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::string reason;  // the whole message after "Cannot read NEXUS file: ", when given
+    };
+    const std::vector<Case> cases = {
+        {"only the header", "#NEXUS\n", ""},
+        {"no characters block", "#NEXUS\nbegin taxa; dimensions ntax=2; taxlabels a b; end;\n", ""},
+        {"unclosed comment", "#NEXUS\nbegin data; [ dimensions ntax=1 nchar=1;\n", ""},
         {"transposed matrix",
-         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format transpose; matrix a 01 b 10; end;\n"},
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format transpose; matrix a 01 b 10; end;\n", ""},
         {"a mixed block that breaks the reference parser",
          "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format datatype=mixed(standard:1-2,dna:3);"
-         "format transpose;matrix a 01A b 10C; end;\n"},
-        {"binary garbage after the header", std::string("#NEXUS\n\x01\xff\xfe\x00\x7f begin", 18)},
+         "format transpose;matrix a 01A b 10C; end;\n",
+         ""},
+        {"binary garbage after the header", std::string("#NEXUS\n\x01\xff\xfe\x00\x7f begin", 18), ""},
+        // Failures that name the fault behind them.
+        {"a stray apostrophe in a label, found four lines on",
+         "#NEXUS\nbegin taxa;\ndimensions ntax=6;\ntaxlabels\nHomo\nSmith's_frog\nRana\n'Bufo marinus'\nHyla\n"
+         "'Xenopus laevis'\n;\nend;\n",
+         "a quoted word runs on from line 6 to line 8, then at line 10: TAXLABELS lists more than NTAX labels; a "
+         "quote may be unbalanced on line 6; a name with punctuation must be quoted ('Smith''s_frog') (line 6, column 6)"},
+        {"a closing quote missing in the matrix",
+         "#NEXUS\nbegin data; dimensions ntax=3 nchar=2; format symbols=\"01\";\nmatrix\n'Homo sapiens 01\n"
+         "Pan 10\n'Gorilla' 11\n;\nend;\n",
+         "a quoted word runs on from line 4 to line 6, then at line 6: symbol 'G' is not declared (taxon "
+         "'Homo sapiens 01\\x0APan 10\\x0A', character 1); a quote may be unbalanced on line 4 (line 4, column 1)"},
+        {"a misspelt command stepped over",
+         "#NEXUS\nbegin taxa;\ndimension ntax=2;\ntaxlabels a b;\nend;\n",
+         "TAXLABELS before DIMENSIONS NTAX; the block's unknown command 'dimension' (line 3, column 1) may be "
+         "DIMENSIONS (line 4, column 1)"},
+        {"a name with parentheses unquoted",
+         "#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format symbols=\"01\";\nmatrix\nArtibeus_(Artibeus) 01\n"
+         "Carollia 10\n;\nend;\n",
+         "unexpected 'A' inside '()'; a name with punctuation must be quoted ('Artibeus_(Artibeus)') (line 4, column 11)"},
     };
-    for (const auto& [what, bytes] : cases) {
+    for (const auto& [what, bytes, reason] : cases) {
         SCOPED_TRACE(what);
         const RunResult run = runKelvoran({"m.txt", "-nex", "-csv"}, {{"m.txt", bytes}});
         EXPECT_EQ(run.exitCode, -12);
         EXPECT_EQ(run.err.rfind("Cannot read NEXUS file: ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (!reason.empty()) {
+            EXPECT_EQ(run.err, "Cannot read NEXUS file: " + reason + "\n");
+        }
         EXPECT_TRUE(run.out.ends_with("Source file: m.txt\n")) << run.out;
         EXPECT_TRUE(run.files.empty());
     }

@@ -194,6 +194,10 @@ TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) 
          "Cannot read TNT file: ccode character 123456789012345678901234 is beyond the matrix of 2 characters (numbered "
          "from 0) (line 6, column 8)\n",
          -12},
+        // A declared width past the limit is named as written, not as a long row.
+        {"xread\n9223372036854775808 2\na 01\nb 10\n;\n",
+         "Too many characters: 9223372036854775808\nMaximum number of characters is 100000\n", -5},
+        {"2 000100001\na 01\nb 10\n", "Too many characters: 100001\nMaximum number of characters is 100000\n", -5},
         {"2 4\nab 0101\nef 110\n", "Cannot read PHYLIP file: taxon 'ef' has 3 characters, the first line says 4 (line 3, column 1)\n", -12},
         {"3 2\na 01\nb 10\n", "Cannot read PHYLIP file: the file ends after 2 of 3 taxa (line 4, column 1)\n", -12},
         // A first line naming too few taxa: text is left once every taxon has

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/nexus_reading.h"
+#include "input/nexus_tokenizer.h"
 
 namespace kelvoran::testing {
 namespace {
@@ -241,16 +242,19 @@ TEST(NexusReader, AFormatTypoAndABrokenLaterBlockAreWarnings) {
                   "Cannot read NEXUS file: quoted word not closed (line 10, column 15)\n");
 }
 
-// A quote left open pairs with one far later, where reading goes wrong: the
-// fault is reported where the quote opened.
-TEST(NexusReader, AQuoteOpenOverLinesIsReportedWhereItOpened) {
-    std::string file = "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2;\nTAXLABELS a 'b;\nEND;\n";
-    for (int i = 0; i < 1200; ++i) file += "[ comment line ]\n";
-    file += "BEGIN DATA; DIMENSIONS NCHAR=1; MATRIX a 0 'b 1; END;\n";
-    const NexusReading reading = readNexus(file);
-    EXPECT_FALSE(reading.matrix);
-    EXPECT_EQ(reading.err.substr(reading.err.size() - 20), "(line 3, column 13)\n") << reading.err;
-    EXPECT_NE(reading.err.find("a quote not closed on its line"), std::string::npos) << reading.err;
+// Outside the lists of names a quoted word may hold line ends (notes,
+// titles), and so may a name of a matrix that reads in full: nothing is
+// said of them, and a later failure is reported where it is (the refusals
+// of such files are in the BadNexus table).
+TEST(NexusReader, QuotedWordsOverLinesAreReadWhereTheyAreNoFault) {
+    const std::string notes = "#NEXUS\nBEGIN NOTES;\nTEXT TEXT='first line\nsecond line';\nEND;\n";
+    const NexusReading afterNotes = readNexus(notes + dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "a 01\nb 10").substr(7));
+    expectMatrix(afterNotes, {"a", "b"}, {{0, 1}, {1, 0}});
+    EXPECT_EQ(afterNotes.err, "");
+    const NexusReading nameOverLines =
+        readNexus(dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "'two\nlines' 01\nb 10") + "BEGIN SETS; CHARSET x = 2; END;\n");
+    expectMatrix(nameOverLines, {"two\nlines", "b"}, {{0, 1}, {1, 0}});
+    EXPECT_EQ(nameOverLines.err, "");
 }
 
 TEST(NexusReader, TaxonAndCharacterLimitsAreCheckedFromDimensions) {
@@ -259,7 +263,16 @@ TEST(NexusReader, TaxonAndCharacterLimitsAreCheckedFromDimensions) {
     expectFailure(readNexus("#NEXUS\nbegin taxa; dimensions ntax=123456789012345678901234567890;"),
                   exit_code::kTooManyTaxa, "Too many taxa: 123456789012345678901234567890\n");
     expectFailure(readNexus(dataBlock("NTAX=2 NCHAR=100001", "", "")), exit_code::kLineTooLong,
-                  "Taxon is longer than allowed maximum of 100000 symbols\n");
+                  "Too many characters: 100001\nMaximum number of characters is 100000\n");
+    // Counts past any integer are named as written; one too long to keep
+    // whole is shown cut.
+    expectFailure(readNexus(dataBlock("NTAX=2 NCHAR=9223372036854775808", "", "")), exit_code::kLineTooLong,
+                  "Too many characters: 9223372036854775808\nMaximum number of characters is 100000\n");
+    expectFailure(readNexus(dataBlock("NTAX=0018446744073709551617 NCHAR=2", "", "")), exit_code::kTooManyTaxa,
+                  "Too many taxa: 18446744073709551617\n");
+    const std::string digits(NexusTokenizer::kMaxKeptText + 1, '7');
+    expectFailure(readNexus(dataBlock("NTAX=2 NCHAR=" + digits, "", "")), exit_code::kLineTooLong,
+                  "Too many characters: " + digits.substr(0, NexusTokenizer::kMaxKeptText) + "...\n");
     // At the limits, a file far too short for them is rejected as such,
     // without setting aside room for 5000 x 100000 cells.
     const NexusReading reading = readNexus(dataBlock("NTAX=5000 NCHAR=100000", "", "t 0101"));
@@ -336,6 +349,26 @@ TEST_P(BadNexus, IsRefusedWithItsReason) {
 
 const std::string kTaxa3 = "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=3; TAXLABELS a b c; END;\n";
 
+// A quote left open in TAXLABELS that pairs with one 1200 lines later.
+std::string quoteOpenFarAbove() {
+    std::string file = "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2;\nTAXLABELS a 'b;\nEND;\n";
+    for (int i = 0; i < 1200; ++i) file += "[ comment line ]\n";
+    return file + "BEGIN DATA; DIMENSIONS NCHAR=1; MATRIX a 0 'b 1; END;\n";
+}
+
+// A stray apostrophe in an unquoted label: its quoted word runs on to line
+// 8, whose closing quote opens a second that runs on to line 10.
+const std::string kStrayApostropheInTaxlabels =
+    "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=6;\nTAXLABELS\nHomo\nSmith's_frog\nRana\n'Bufo marinus'\nHyla\n"
+    "'Xenopus laevis'\n;\nEND;\n";
+// A stray quote in a quoted state name pairs on its own line; the quote
+// after it opens a word that runs on, and quotes pair wrongly down to the
+// end of the file.
+const std::string kStrayQuoteInCharstatelabels =
+    "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=3 NCHAR=3;\nFORMAT SYMBOLS=\"01\";\nCHARSTATELABELS\n"
+    "1 'Smith's organ' / absent present,\n2 size / small 'very large',\n3 colour / red blue;\n"
+    "MATRIX\n'Homo sapiens' 010\n'Pan troglodytes' 011\nGorilla 111\n;\nEND;\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, BadNexus,
     ::testing::Values(
@@ -393,14 +426,87 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"GapIsMissing", dataBlock("NTAX=1 NCHAR=2", "GAP=?", "a 01"), "GAP '?' is declared twice over"},
         BadFile{"ReservedSymbol", dataBlock("NTAX=1 NCHAR=2", "SYMBOLS=\"0 1 (\"", "a 01"), "symbol '(' cannot be used in a matrix"},
         BadFile{"MissingOfTwoCharacters", dataBlock("NTAX=1 NCHAR=2", "MISSING=xy", "a 01"), "MISSING must be one character, found 'xy'"},
-        BadFile{"MixedBeyondNchar", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-3)", "a 01"), "MIXED range beyond NCHAR=2"},
+        BadFile{"MixedBeyondNchar", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-3)", "a 01"), "MIXED range 1-3 is beyond NCHAR=2 (line 4, column 32)\n"},
         BadFile{"MixedGap", dataBlock("NTAX=1 NCHAR=3", "DATATYPE=MIXED(STANDARD:1, DNA:3)", "a 0AA"), "character 2 has no MIXED datatype"},
         BadFile{"MixedOverlap", dataBlock("NTAX=1 NCHAR=3", "DATATYPE=MIXED(STANDARD:1-2, DNA:2-3)", "a 0AA"), "character 2 has two MIXED datatypes"},
         BadFile{"MixedUnknownKind", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(CONTINUOUS:1-2)", "a 01"), "MIXED datatype 'CONTINUOUS' is not supported"},
         BadFile{"UnclosedDoubleQuote", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2; FORMAT SYMBOLS=\"01;", "quoted symbols not closed"},
         BadFile{"FileEndsInMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=4; MATRIX a 01", "the file ends inside MATRIX"},
         BadFile{"SecondMatrix", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX a 0; MATRIX a 1; END;", "a second MATRIX in one block"},
-        BadFile{"DimensionsUnknown", dataBlock("NTAX=1 NCHAR=1 NSTATES=3", "", "a 0"), "DIMENSIONS 'NSTATES' is not supported"}),
+        BadFile{"DimensionsUnknown", dataBlock("NTAX=1 NCHAR=1 NSTATES=3", "", "a 0"), "DIMENSIONS 'NSTATES' is not supported"},
+        // A quoted word of a list of names that runs on over a line end is
+        // where the failure it leads to is reported: at the quote before it
+        // on its line, or its own.
+        BadFile{"QuoteOpenFarAbove", quoteOpenFarAbove(),
+                "a quoted word runs on from line 3 to line 1205, then at line 1205: TAXLABELS lists more than NTAX "
+                "labels; a quote may be unbalanced on line 3 (line 3, column 13)\n"},
+        BadFile{"ClosingQuoteMissingInMatrix",
+                dataBlock("NTAX=4 NCHAR=4", "SYMBOLS=\"01\"", "'Homo sapiens' 0101\n'Genus species 0110\nRana 0011\n'Bufo bufo' 0000"),
+                "a quoted word runs on from line 7 to line 9, then at line 9: symbol 'B' is not declared (taxon "
+                "'Genus species 0110\\x0ARana 0011\\x0A', character 1); a quote may be unbalanced on line 7 (line 7, column 1)\n"},
+        BadFile{"StrayQuoteInCharstatelabels", kStrayQuoteInCharstatelabels,
+                "a quoted word runs on from line 6 to line 7, then at line 11: quoted word not closed; a quote may be "
+                "unbalanced on line 6 (line 6, column 9)\n"},
+        BadFile{"MultilineNoteBeforeTheFault",
+                "#NEXUS\nBEGIN NOTES;\nTEXT TEXT='first line\nsecond line';\nEND;\n" +
+                    dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "a 01\nb 0x").substr(7),
+                "symbol 'x' is not declared (taxon 'b', character 2) (line 11, column 4)\n"},
+        BadFile{"StrayApostropheInTaxlabels", kStrayApostropheInTaxlabels,
+                "a quoted word runs on from line 6 to line 8, then at line 10: TAXLABELS lists more than NTAX labels; "
+                "a quote may be unbalanced on line 6; a name with punctuation must be quoted ('Smith''s_frog') "
+                "(line 6, column 6)\n"},
+        BadFile{"MultilineNameOfAMatrixReadInFull",
+                dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "'two\nlines' 01\nb 10") + "BEGIN SETS; CHARSET x = (1); END;\n",
+                "unexpected '(' in the list of CHARSET (line 11, column 25)\n"},
+        // An unquoted name that punctuation cuts short: the failure at the
+        // punctuation, or inside the group it opens, says to quote it.
+        BadFile{"NameWithParentheses", dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "Artibeus_(Artibeus) 01\nb 01"),
+                "unexpected 'A' inside '()'; a name with punctuation must be quoted ('Artibeus_(Artibeus)') (line 6, column 11)\n"},
+        BadFile{"NameWithApostrophe", dataBlock("NTAX=2 NCHAR=2", "SYMBOLS=\"01\"", "Smith's_frog 01\nb 01"),
+                "symbol ''' is not declared (taxon 'Smith', character 1); a name with punctuation must be quoted "
+                "('Smith''s_frog') (line 6, column 6)\n"},
+        BadFile{"LabelWithParentheses", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS Artibeus_(Artibeus) b; END;",
+                "expected a taxon label, found '('; a name with punctuation must be quoted ('Artibeus_(Artibeus)') "
+                "(line 2, column 51)\n"},
+        BadFile{"LabelWithHyphen", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS Homo-sapiens b; END;",
+                "expected a taxon label, found '-'; a name with punctuation must be quoted ('Homo-sapiens') (line 2, column 46)\n"},
+        BadFile{"FaultInACellAfterAGluedGroup", dataBlock("NTAX=1 NCHAR=3", "SYMBOLS=\"01\"", "a(01)1x"),
+                "symbol 'x' is not declared (taxon 'a', character 3) (line 6, column 7)\n"},
+        // A command stepped over that may be a slip for one the block reads
+        // is named with the block's later failure, and not in the next block.
+        BadFile{"SlipForDimensions", "#NEXUS\nBEGIN TAXA;\nDIMENSION NTAX=29;\nTAXLABELS a b;\nEND;\n",
+                "TAXLABELS before DIMENSIONS NTAX; the block's unknown command 'DIMENSION' (line 3, column 1) may be "
+                "DIMENSIONS (line 4, column 1)\n"},
+        BadFile{"SlipForTaxlabels", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABEL a b; END;",
+                "the TAXA block has no TAXLABELS; the block's unknown command 'TAXLABEL' (line 2, column 32) may be "
+                "TAXLABELS (line 2, column 46)\n"},
+        BadFile{"SlipInADataBlock", "#NEXUS\nBEGIN DATA; DIMENSION NTAX=1 NCHAR=1; MATRIX a 0; END;",
+                "command 'DIMENSION' in a DATA block is not supported; it may be DIMENSIONS (line 2, column 13)\n"},
+        BadFile{"SlipBeforeAnUnknownSet",
+                dataBlock("NTAX=1 NCHAR=2", "SYMBOLS=\"01\"", "a 01") + "BEGIN SETS;\nCHARSETS x = 1;\nEXSET * e = x;\nEND;\n",
+                "no character set named 'x'; the block's unknown command 'CHARSETS' (line 10, column 1) may be CHARSET "
+                "(line 11, column 12)\n"},
+        BadFile{"SlipBeforeABadList",
+                dataBlock("NTAX=1 NCHAR=2", "SYMBOLS=\"01\"", "a 01") + "BEGIN SETS;\nCHRSET x = 1;\nCHARSET y = 1-;\nEND;\n",
+                "expected the end of a range, found ';'; the block's unknown command 'CHRSET' (line 10, column 1) may be "
+                "CHARSET (line 11, column 15)\n"},
+        BadFile{"SlipInTheBlockBefore", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABEL x; TAXLABELS a b; END;\n"
+                "BEGIN DATA; DIMENSIONS NCHAR=1; MATRIX a 0 c 1; END;\n",
+                "taxon 'c' of MATRIX is not in the TAXA block (line 3, column 44)\n"},
+        BadFile{"OtherCommandsOfTheFormatAreNoSlips",
+                dataBlock("NTAX=1 NCHAR=2", "SYMBOLS=\"01\"", "a 01") +
+                    "BEGIN MRBAYES;\nlset nst=6;\nprset ratepr=variable;\nset autoclose=yes;\nEND;\n"
+                    "BEGIN SETS;\nTREESET t = 1;\nTAXSET s = 1;\nEXSET * e = x;\nEND;\n",
+                "no character set named 'x' (line 17, column 12)\n"},
+        // Numbers are named as written, however large.
+        BadFile{"MixedRangeBeyondAnyNumber", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-18446744073709551617)", "a 01"),
+                "MIXED range 1-18446744073709551617 is beyond NCHAR=2 (line 4, column 32)\n"},
+        BadFile{"MixedRangeFromZero", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:0-2)", "a 01"),
+                "MIXED range 0-2: characters are numbered from 1 (line 4, column 32)\n"},
+        BadFile{"MixedRangeStepZero", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:1-2\\0)", "a 01"),
+                "MIXED range 1-2\\0: a range step must be at least 1 (line 4, column 32)\n"},
+        BadFile{"MixedRangeBackwards", dataBlock("NTAX=1 NCHAR=2", "DATATYPE=MIXED(STANDARD:2-1)", "a 01"),
+                "MIXED range 2-1 runs backwards (line 4, column 32)\n"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.label; });
 
 }  // namespace
