@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "core/printable.h"
 #include "input/missing_cells.h"
 #include "input/nexus_blocks.h"
 
@@ -85,7 +86,7 @@ private:
         } catch (const Failure& failure) {
             if (failure.code != exit_code::kCannotReadNexus || readingUsedBlock_) throw;
             const NexusTokenizer::Problem& problem = tokenizer_.lastProblem();
-            err_ << "Warning: the file is not read past line " << problem.at.line << " (" << problem.reason
+            err_ << "Warning: the file is not read past line " << problem.at.line << " (" << printable(problem.reason)
                  << "); the matrix above is used" << std::endl;
             return false;
         }

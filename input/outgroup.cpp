@@ -81,12 +81,12 @@ void nameOutgroup(Matrix& m, std::string_view wanted, Report& report, bool offer
         if (sameName(m.names[i], wanted, m.nexusNames)) m.outgroupIndex = static_cast<std::int32_t>(i);
     }
     if (m.outgroupIndex == -1) {
-        std::string message = "\"Out\" taxon specified by user: " + std::string(wanted) + " not found in the input file.";
+        std::string message = "\"Out\" taxon specified by user: " + printable(wanted) + " not found in the input file.";
         const std::string hint = offerNearest ? nearestNamesHint(m.names, wanted) : "";
         if (!hint.empty()) message += "\n" + hint;
         fail(exit_code::kIllegalValue, message);
     }
-    report.out() << "\"Out\" taxon specified: " << wanted << ", number: " << (m.outgroupIndex + 1) << std::endl;
+    report.out() << "\"Out\" taxon specified: " << printable(wanted) << ", number: " << (m.outgroupIndex + 1) << std::endl;
     report.out() << "Only characters with valid \"Out\" taxon will be printed." << std::endl;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/character_list.h"
 #include "core/failure.h"
+#include "core/printable.h"
 #include "core/ascii_case.h"
 #include "input/matrix_limits.h"
 #include "input/tnt_commands.h"
@@ -191,7 +192,7 @@ private:
             } else if (isCnames(command)) {
                 skipCnames(at);
             } else {
-                err_ << "Warning: TNT command '" << command << "' after the matrix is not read (line " << at.line
+                err_ << "Warning: TNT command '" << printable(command) << "' after the matrix is not read (line " << at.line
                      << ", column " << at.column << ")" << std::endl;
                 skipCommand();
             }

@@ -141,12 +141,16 @@ TEST(FractionalTies, OptimalTreesAndConsensusAgreeWithExactFractions) {
         ConversionSummary summary;
         ASSERT_TRUE(checkOptions(options, report).ok());
         const Status status = convert(options, report, &summary);
-        ASSERT_TRUE(status.ok()) << status.message;
         ConvertOptions listing = options;
         listing.tree = TreeSearch::Off;
         StatementTable table;
         ASSERT_TRUE(listStatements(listing, report, table).ok());
-        if (table.third.empty()) continue;
+        // Nothing to search is said, not searched.
+        if (table.third.empty()) {
+            EXPECT_EQ(status.code, exit_code::kNoStatement);
+            continue;
+        }
+        ASSERT_TRUE(status.ok()) << status.message;
 
         const std::vector<Fraction> weights = exactWeights(rows);
         const Exact expected = enumerateExactly(taxa, table, weights);

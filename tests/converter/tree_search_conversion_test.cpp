@@ -123,13 +123,17 @@ TEST(TreeSearchConversion, ExactSearchEqualsTheEnumerationOfEveryTree) {
         ASSERT_TRUE(checkOptions(options, report).ok());
         ConversionSummary summary;
         const Status status = convert(options, report, &summary);
-        ASSERT_TRUE(status.ok()) << status.message;
-        ASSERT_TRUE(summary.searched);
-
         ConvertOptions listing = options;
         listing.tree = TreeSearch::Off;
         StatementTable table;
         ASSERT_TRUE(listStatements(listing, report, table).ok());
+        // Nothing to search is said, not searched.
+        if (table.weight.empty()) {
+            EXPECT_EQ(status.code, exit_code::kNoStatement);
+            continue;
+        }
+        ASSERT_TRUE(status.ok()) << status.message;
+        ASSERT_TRUE(summary.searched);
         std::vector<WeightedStatement> statements;
         double total = 0;
         for (std::size_t s = 0; s < table.weight.size(); ++s) {
