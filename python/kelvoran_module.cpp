@@ -11,19 +11,19 @@
 
 #include <kelvoran/kelvoran.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "cancellable_run.h"
+
 namespace py = pybind11;
 using kelvoran::ConvertOptions;
+using kelvoran_python::ListedRun;
+using kelvoran_python::runCancellable;
 
 namespace {
 
@@ -266,38 +266,6 @@ private:
     std::string out_, err_;
 };
 
-// Runs work on a thread of its own, without the GIL, while this thread takes
-// the GIL now and then to let Python run its signal handlers. A handler that
-// raises (Ctrl-C: KeyboardInterrupt) cancels the run; its exception is raised
-// once the run has ended and removed the file it was writing. No signal
-// handler is installed: Python's own stay in place.
-template <typename Work>
-kelvoran::Status runCancellable(std::atomic<bool>& cancel, Work work) {
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    bool interrupted = false;
-    std::future<kelvoran::Status> running;
-    {
-        py::gil_scoped_release released;
-        try {
-            running = std::async(std::launch::async, work);
-        } catch (const std::system_error&) {
-            // No room for another thread (a tight address-space limit): the run
-            // goes on here, where Ctrl-C is seen once it has ended.
-            return work();
-        }
-        while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-            if (interrupted) continue;
-            py::gil_scoped_acquire held;
-            if (PyErr_CheckSignals() != 0) {
-                interrupted = true;
-                cancel.store(true);
-            }
-        }
-    }
-    if (interrupted) throw py::error_already_set();
-    return running.get();
-}
-
 py::dict outcome(const kelvoran::Status& status, const CollectedReport& report) {
     py::dict result;
     result["code"] = status.code;
@@ -308,29 +276,32 @@ py::dict outcome(const kelvoran::Status& status, const CollectedReport& report) 
 }
 
 // What convert and statements share: the options read from the keywords of
-// function and checked, and run(options, report) called with the cancel flag
-// set; its status and the outcome dict.
+// function and checked, and run(options, report) called with the listed
+// run's cancel flag set; its status and the outcome dict.
 template <typename Run>
-std::pair<kelvoran::Status, py::dict> runWithKeywords(const char* function, py::handle path, const py::dict& keywords,
-                                                      Run run) {
+std::pair<kelvoran::Status, py::dict> runWithKeywords(ListedRun& listed, const char* function, py::handle path,
+                                                      const py::dict& keywords, Run run) {
     ConvertOptions options = optionsOf(function, path, keywords);
-    std::atomic<bool> cancel{false};
-    options.cancel = &cancel;
+    options.cancel = &listed.cancel;
     CollectedReport report;
-    const kelvoran::Status status = runCancellable(cancel, [&] {
+    const kelvoran::Status status = runCancellable(listed, [&] {
         kelvoran::Status checked = kelvoran::checkOptions(options, report);
         return checked.ok() ? run(options, report) : checked;
     });
     return {status, outcome(status, report)};
 }
 
+// Each run stays listed until its result is built: the interpreter's exit
+// waits for it that long.
 py::dict convertFile(py::handle path, const py::dict& keywords) {
+    ListedRun listed;
     kelvoran::ConversionSummary summary;
     bool resampled = false;
-    auto [status, result] = runWithKeywords("convert", path, keywords, [&](const ConvertOptions& o, CollectedReport& r) {
-        resampled = o.bootstrap > 0 || o.jackknife > 0;
-        return kelvoran::convert(o, r, &summary);
-    });
+    auto [status, result] = runWithKeywords(listed, "convert", path, keywords,
+                                            [&](const ConvertOptions& o, CollectedReport& r) {
+                                                resampled = o.bootstrap > 0 || o.jackknife > 0;
+                                                return kelvoran::convert(o, r, &summary);
+                                            });
     if (status.ok()) {
         result["files"] = decodedList(summary.files);
         result["source_characters"] = summary.sourceCharacters;
@@ -384,10 +355,12 @@ py::dict listStatements(py::handle path, const py::dict& keywords) {
     if (keywords.contains("tree")) {
         throw py::type_error("statements() does not search trees: use convert(..., tree=...)");
     }
+    ListedRun listed;
     kelvoran::StatementTable table;
-    auto [status, result] = runWithKeywords("statements", path, keywords, [&](const ConvertOptions& o, CollectedReport& r) {
-        return kelvoran::listStatements(o, r, table);
-    });
+    auto [status, result] = runWithKeywords(listed, "statements", path, keywords,
+                                            [&](const ConvertOptions& o, CollectedReport& r) {
+                                                return kelvoran::listStatements(o, r, table);
+                                            });
     if (status.ok()) {
         result["taxon_names"] = decodedList(table.taxonNames);
         result["pair_first"] = arrayOf(std::move(table.pairFirst));
@@ -409,4 +382,5 @@ PYBIND11_MODULE(_kelvoran, module) {
     module.attr("VERSION") = std::string(kelvoran::version());
     module.def("convert", &convertFile, py::arg("path"), py::arg("keywords"));
     module.def("statements", &listStatements, py::arg("path"), py::arg("keywords"));
+    kelvoran_python::defineCancellation(module);
 }

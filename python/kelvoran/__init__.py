@@ -19,11 +19,16 @@ A failed run raises kelvoran.Error with the program's exit code and message
 (and .reason, the system's reason where there is one).
 The interpreter's lock is released while a run works; Ctrl-C stops it (the
 file being written is removed, an earlier file of that name stays) and
-raises KeyboardInterrupt.
+raises KeyboardInterrupt. Ctrl-C also cancels runs on other threads: each
+raises Error (code -14, "Conversion cancelled"). When the interpreter exits,
+runs still going on daemon threads are cancelled and waited for, so that
+they leave no temporary file.
 """
 
 import dataclasses as _dataclasses
 import inspect as _inspect
+import signal as _signal
+import threading as _threading
 
 from . import _kelvoran
 
@@ -112,6 +117,34 @@ class Statements:
 
     def __len__(self):
         return len(self.pair_first)
+
+
+def _cancelling_runs(handler):
+    """handler, which also cancels every run under way when it raises."""
+
+    def interrupted(signum, frame):
+        try:
+            return handler(signum, frame)
+        except BaseException:
+            _kelvoran.cancel_runs()
+            raise
+
+    interrupted.__wrapped__ = handler
+    return interrupted
+
+
+def _watch_ctrl_c():
+    # Python runs signal handlers on its main thread only, so a run on another
+    # thread cannot see Ctrl-C itself. Python's own SIGINT handler is wrapped
+    # so that its KeyboardInterrupt also cancels every run, wherever it is. A
+    # handler the host installed before is left alone, and one installed
+    # later replaces the wrapper; signal.signal works on the main thread only.
+    if (_threading.current_thread() is _threading.main_thread()
+            and _signal.getsignal(_signal.SIGINT) is _signal.default_int_handler):
+        _signal.signal(_signal.SIGINT, _cancelling_runs(_signal.default_int_handler))
+
+
+_watch_ctrl_c()
 
 
 def _finish(outcome):

@@ -362,7 +362,8 @@ class StatementsAreTheWrittenColumns(unittest.TestCase):
 
 class Interruption(unittest.TestCase):
     def assertPythonsHandler(self):
-        self.assertIs(signal.getsignal(signal.SIGINT), signal.default_int_handler)
+        # Python's own, wrapped by the package to cancel runs on other threads too.
+        self.assertIs(signal.getsignal(signal.SIGINT).__wrapped__, signal.default_int_handler)
 
     def test_signal_handlers_stay_pythons(self):
         others = {number: signal.getsignal(number) for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE)}
