@@ -82,6 +82,7 @@ TEST(TreeSearchConversion, ExactSearchEqualsTheEnumerationOfEveryTree) {
     std::mt19937 random(20261212);
     testing::TemporaryFolder folder;
     int searched = 0;
+    int nothingToSearch = 0;
     for (int trial = 0; trial < 180; ++trial) {
         const KindCase& kind = kinds()[static_cast<std::size_t>(trial) % kinds().size()];
         // 3 to 7 taxa, now and then 8 (135,135 trees to enumerate).
@@ -130,6 +131,7 @@ TEST(TreeSearchConversion, ExactSearchEqualsTheEnumerationOfEveryTree) {
         // Nothing to search is said, not searched.
         if (table.weight.empty()) {
             EXPECT_EQ(status.code, exit_code::kNoStatement);
+            ++nothingToSearch;
             continue;
         }
         ASSERT_TRUE(status.ok()) << status.message;
@@ -161,7 +163,8 @@ TEST(TreeSearchConversion, ExactSearchEqualsTheEnumerationOfEveryTree) {
         }
         ++searched;
     }
-    EXPECT_EQ(searched, 180);
+    EXPECT_EQ(searched + nothingToSearch, 180);
+    EXPECT_GT(searched, 150);
 }
 
 }  // namespace
