@@ -155,6 +155,21 @@ TEST(TntPhylipInput, GeneratedFilesConvertAsTheirSemicolonEquivalents) {
     }
 }
 
+// TNT writes states 10 to 31 as letters of either case, alone and in
+// polymorphic groups: "a" is "A", state 10; "[ab]" is missing as "[AB]" is.
+TEST(TntPhylipInput, StateLettersOfEitherCaseAreTheSameState) {
+    const std::string upper = "nstates 32;\nxread\n3 4\nt1 AB[AB]\nt2 A0[A]\nt3 BB1\nt4 0BA\n;\n";
+    const std::string lower = "nstates 32;\nxread\n3 4\nt1 ab[ab]\nt2 a0[a]\nt3 bB1\nt4 0bA\n;\n";
+    const std::string text = "t1;10;11;?\nt2;10;0;10\nt3;11;11;1\nt4;0;11;10\n";
+    const RunResult expected = runKelvoran({"m", "-iint", "-csv"}, {{"m", text}});
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    for (const std::string& file : {upper, lower}) {
+        const RunResult run = runKelvoran({"m", "-iint", "-csv"}, {{"m", file}});
+        ASSERT_EQ(run.exitCode, 0) << run.err << file;
+        EXPECT_EQ(run.files, expected.files) << file;
+    }
+}
+
 TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) {
     struct Case {
         std::string file;
