@@ -170,6 +170,18 @@ TEST(TntPhylipInput, StateLettersOfEitherCaseAreTheSameState) {
     }
 }
 
+// A blank line after one line per taxon makes the file interleaved, even
+// where a sequential reading fits it too: read sequentially, this file would
+// be taxa A, G and A of other cells.
+TEST(TntPhylipInput, ABlankLineAfterTheFirstBlockMakesTheFileInterleaved) {
+    const std::string phylip = "3 3\nA C\nT C\nG C\n\nAG\nA G\nAT\n";
+    const RunResult expected = runKelvoran({"m", "-idna", "-csv"}, {{"m", "A;C;A;G\nT;C;A;G\nG;C;A;T\n"}});
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    const RunResult run = runKelvoran({"m", "-idna", "-csv"}, {{"m", phylip}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.files, expected.files);
+}
+
 TEST(TntPhylipInput, FilesThatCannotBeReadEndWithTheirMessageAndReplaceNothing) {
     struct Case {
         std::string file;
