@@ -111,7 +111,17 @@ Exact enumerateExactly(int taxa, const StatementTable& table, const std::vector<
     return e;
 }
 
-TEST(FractionalTies, OptimalTreesAndConsensusAgreeWithExactFractions) {
+// Both searches keep every tree within the tie tolerance of the best: the
+// exact one, and the heuristic one on matrices small enough for its plateau
+// walk to reach every optimal tree, with room for all of them.
+class FractionalTies : public ::testing::TestWithParam<TreeSearch> {};
+
+INSTANTIATE_TEST_SUITE_P(Searches, FractionalTies, ::testing::Values(TreeSearch::Exact, TreeSearch::Heuristic),
+                         [](const ::testing::TestParamInfo<TreeSearch>& info) {
+                             return info.param == TreeSearch::Exact ? "Exact" : "Heuristic";
+                         });
+
+TEST_P(FractionalTies, OptimalTreesAndConsensusAgreeWithExactFractions) {
     std::mt19937 random(25);
     testing::TemporaryFolder folder;
     int tiesAcrossCharacters = 0;
@@ -131,7 +141,8 @@ TEST(FractionalTies, OptimalTreesAndConsensusAgreeWithExactFractions) {
         ConvertOptions options;
         options.inputPath = folder.file(std::string("m").append(std::to_string(trial)).append(".txt"));
         options.inputType = InputType::Binary;
-        options.tree = TreeSearch::Exact;
+        options.tree = GetParam();
+        options.maxTrees = ConvertOptions::kLargestMaxTrees;
         options.fractionalWeights = true;
         testing::writeFile(options.inputPath, text);
         SCOPED_TRACE(text);
@@ -155,7 +166,11 @@ TEST(FractionalTies, OptimalTreesAndConsensusAgreeWithExactFractions) {
         const std::vector<Fraction> weights = exactWeights(rows);
         const Exact expected = enumerateExactly(taxa, table, weights);
         EXPECT_NEAR(summary.score, expected.best.value(), 1e-12 * std::max(1.0, summary.total));
-        EXPECT_EQ(summary.optimalTreeCount, formatCount(expected.count));
+        // The heuristic search counts the trees it found, not every optimal one.
+        if (GetParam() == TreeSearch::Exact) {
+            EXPECT_EQ(summary.optimalTreeCount, formatCount(expected.count));
+        }
+        EXPECT_EQ(summary.trees.size(), expected.count);
         EXPECT_EQ(clustersOfNewick(summary.consensus, names), expected.consensus);
         if (expected.count > 1 && !weights.empty()) ++tiesAcrossCharacters;
     }
