@@ -56,6 +56,12 @@ TEST(SupportTable, RowsByFrequencyThenSmallestDifferingTaxonWithGc) {
     // The listing threshold keeps groups at exactly the limit.
     EXPECT_EQ(tally.table(20).size(), 4u);
     EXPECT_EQ(tally.table(20.01).size(), 3u);
+    // A rival below the threshold is not listed but still counts against a
+    // listed group: {0,1} keeps GC 50 although {1,2} is left out.
+    const std::vector<GroupSupport> listed = tally.table(25);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].taxa, (Groups::value_type{0, 1}));
+    EXPECT_DOUBLE_EQ(listed[0].gc, 50);
 }
 
 TEST(SupportTable, SmallestDifferingTaxonIsNotTheLexicographicOrder) {
