@@ -37,8 +37,9 @@ def run(kelvoran, folder, arguments):
 
 
 # The progress line's own control characters: a carriage return before each
-# state and the erasing sequence after the last.
-PROGRESS = re.compile(rb"\r(Searching trees: +\d+% |Resampling: \d+ of \d+ |[^\r\n]*: \d+ of \d+ rows, \d+ MB/s )")
+# state, the sequence that clears the rest of the row after it, and the
+# erasing sequence after the last.
+PROGRESS = re.compile(rb"\r(Searching trees: +\d+% |Resampling: \d+ of \d+ |[^\r\n]*: \d+ of \d+ rows, \d+ MB/s )(\x1b\[K)?")
 
 
 def raw_controls(data):
