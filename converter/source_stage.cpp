@@ -124,7 +124,7 @@ NexusDatatype keptDatatype(const NexusCharacterInfo& info, const CharacterNumber
         c = end + 1;
     }
     message += "); choose the characters of one kind with -chars= or give an input kind";
-    fail(exit_code::kCannotReadNexus, message);
+    fail(exit_code::kCannotReadMatrixFile, message);
 }
 
 std::string kindOption(InputType kind) {
@@ -175,7 +175,7 @@ std::vector<bool> orderedCharacters(const ConvertOptions& o, const SourceMatrix&
     if (o.orderedCharacters) {
         bySource = resolveListOption(kOrderedCharactersOption, *o.orderedCharacters, count, source);
     } else if (source.nexus) {
-        if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadNexus, source.nexus->typeProblem);
+        if (!source.nexus->typeProblem.empty()) fail(exit_code::kCannotReadMatrixFile, source.nexus->typeProblem);
         bySource = source.nexus->ordered;
     } else {
         bySource.assign(static_cast<std::size_t>(count), false);

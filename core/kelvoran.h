@@ -102,7 +102,10 @@ inline constexpr int kLengthMismatch = -8;
 inline constexpr int kTooManyTaxa = -9;
 inline constexpr int kRunError = -10;
 inline constexpr int kCannotWriteOutput = -11;
-inline constexpr int kCannotReadNexus = -12;
+// A NEXUS, TNT or PHYLIP file that cannot be read.
+inline constexpr int kCannotReadMatrixFile = -12;
+// The earlier name of kCannotReadMatrixFile, from when NEXUS was the only such format.
+inline constexpr int kCannotReadNexus = kCannotReadMatrixFile;
 // A file that is no text this program reads (UTF-16 or UTF-32, a NUL byte).
 inline constexpr int kCannotReadInput = -13;
 inline constexpr int kCancelled = -14;

@@ -28,7 +28,7 @@ constexpr InputType kKinds[] = {InputType::Binary,  InputType::Integer, InputTyp
                                 InputType::UnorderedMultistate, InputType::DnaRna, InputType::Protein};
 
 bool allowedExitCode(int code) {
-    return code == exit_code::kCannotReadNexus || code == exit_code::kTooManyTaxa ||
+    return code == exit_code::kCannotReadMatrixFile || code == exit_code::kTooManyTaxa ||
            code == exit_code::kLineTooLong || code == exit_code::kUndecodableSymbol || code == exit_code::kIllegalValue;
 }
 

@@ -55,7 +55,7 @@ public:
     // "Cannot read NEXUS file: REASON (line L, column C)" as a failure to throw.
     static std::string problemMessage(const std::string& reason, NexusPosition at);
     static Failure failureAt(const std::string& reason, NexusPosition at) {
-        return Failure{exit_code::kCannotReadNexus, problemMessage(reason, at)};
+        return Failure{exit_code::kCannotReadMatrixFile, problemMessage(reason, at)};
     }
 
 protected:

@@ -84,7 +84,7 @@ private:
         try {
             return readBlock();
         } catch (const Failure& failure) {
-            if (failure.code != exit_code::kCannotReadNexus || readingUsedBlock_) throw;
+            if (failure.code != exit_code::kCannotReadMatrixFile || readingUsedBlock_) throw;
             const NexusTokenizer::Problem& problem = tokenizer_.lastProblem();
             err_ << "Warning: the file is not read past line " << problem.at.line << " (" << printable(problem.reason)
                  << "); the matrix above is used" << std::endl;

@@ -79,7 +79,7 @@ void NexusTokenizer::fail(std::string_view reason, NexusPosition at) const {
     if (!blockNote_.empty()) said += "; " + blockNote_;
     lastProblem_ = quotes_.explain(said, at);
     const Problem& problem = lastProblem_;
-    kelvoran::fail(exit_code::kCannotReadNexus, "Cannot read " + std::string(formatName_) + " file: " + problem.reason +
+    kelvoran::fail(exit_code::kCannotReadMatrixFile, "Cannot read " + std::string(formatName_) + " file: " + problem.reason +
                                                     " (line " + std::to_string(problem.at.line) + ", column " +
                                                     std::to_string(problem.at.column) + ")");
 }

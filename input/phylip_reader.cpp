@@ -25,7 +25,7 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 // A place of column 0 is a whole line.
 [[noreturn]] void failAt(const std::string& reason, NexusPosition at) {
     const std::string column = at.column > 0 ? ", column " + std::to_string(at.column) : "";
-    fail(exit_code::kCannotReadNexus,
+    fail(exit_code::kCannotReadMatrixFile,
          "Cannot read PHYLIP file: " + reason + " (line " + std::to_string(at.line) + column + ")");
 }
 

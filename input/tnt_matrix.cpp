@@ -4,12 +4,12 @@
 
 #include "core/failure.h"
 #include "core/ascii_case.h"
+#include "core/limits.h"
 
 namespace kelvoran {
 namespace {
 
 constexpr std::string_view kTntSymbols = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-constexpr std::int16_t kLargestNumericState = 25;
 // A numeric state at or beyond the count "nstates" declared.
 constexpr std::int16_t kBeyondDeclaredStates = -20;
 // Cells the blocks may leave out whatever they hold, and beyond that how

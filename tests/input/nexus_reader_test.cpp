@@ -231,14 +231,14 @@ TEST(NexusReader, AFormatTypoAndABrokenLaterBlockAreWarnings) {
     EXPECT_EQ(typo.err,
               "Warning: FORMAT 'data' is not a FORMAT word and is not used (line 3, column 8)\n"
               "Warning: FORMAT 'bogus' is not a FORMAT word and is not used (line 3, column 32)\n");
-    expectFailure(readNexus(dataBlock("NTAX=1 NCHAR=2", "EQUATE=\"X=(01)\"", "a 01")), exit_code::kCannotReadNexus,
+    expectFailure(readNexus(dataBlock("NTAX=1 NCHAR=2", "EQUATE=\"X=(01)\"", "a 01")), exit_code::kCannotReadMatrixFile,
                   "Cannot read NEXUS file: FORMAT 'EQUATE' is not supported (line 4, column 8)\n");
 
     const std::string clean = dataBlock("NTAX=2 NCHAR=2", "", "a 01 b 10");
     const NexusReading broken = readNexus(clean + "BEGIN NOTES;\nTEXT TAXON=a TEXT='never closed;\nEND;\n");
     expectMatrix(broken, {"a", "b"}, {{0, 1}, {1, 0}});
     EXPECT_EQ(broken.err, "Warning: the file is not read past line 10 (quoted word not closed); the matrix above is used\n");
-    expectFailure(readNexus(clean + "BEGIN SETS;\nCHARSET x = 1 'open;\nEND;\n"), exit_code::kCannotReadNexus,
+    expectFailure(readNexus(clean + "BEGIN SETS;\nCHARSET x = 1 'open;\nEND;\n"), exit_code::kCannotReadMatrixFile,
                   "Cannot read NEXUS file: quoted word not closed (line 10, column 15)\n");
 }
 
@@ -276,7 +276,7 @@ TEST(NexusReader, TaxonAndCharacterLimitsAreCheckedFromDimensions) {
     // At the limits, a file far too short for them is rejected as such,
     // without setting aside room for 5000 x 100000 cells.
     const NexusReading reading = readNexus(dataBlock("NTAX=5000 NCHAR=100000", "", "t 0101"));
-    expectFailure(reading, exit_code::kCannotReadNexus, "Cannot read NEXUS file: MATRIX ends");
+    expectFailure(reading, exit_code::kCannotReadMatrixFile, "Cannot read NEXUS file: MATRIX ends");
 }
 
 TEST(NexusReader, ReadsMatricesAcrossBufferRefills) {
@@ -342,7 +342,7 @@ class BadNexus : public ::testing::TestWithParam<BadFile> {};
 TEST_P(BadNexus, IsRefusedWithItsReason) {
     for (InputType kind : {InputType::Binary, InputType::UnorderedMultistate, InputType::DnaRna}) {
         const NexusReading reading = readNexus(GetParam().bytes, kind);
-        expectFailure(reading, exit_code::kCannotReadNexus, "Cannot read NEXUS file: " + GetParam().errPrefix);
+        expectFailure(reading, exit_code::kCannotReadMatrixFile, "Cannot read NEXUS file: " + GetParam().errPrefix);
         EXPECT_EQ(std::count(reading.err.begin(), reading.err.end(), '\n'), 1) << reading.err;
     }
 }
@@ -541,7 +541,7 @@ TEST(NexusReaderLimits, DeeplyNestedCommentsAreSkipped) {
     expectMatrix(readNexus("#NEXUS\n" + nest + dataBlock("NTAX=1 NCHAR=2", "", "t " + nest + "01").substr(7)), {"t"},
                  {{0, 1}});
     const NexusReading unclosed = readNexus("#NEXUS\n" + std::string(100000, '[') + std::string(99999, ']'));
-    expectFailure(unclosed, exit_code::kCannotReadNexus, "Cannot read NEXUS file: comment not closed (line 2, column 1)\n");
+    expectFailure(unclosed, exit_code::kCannotReadMatrixFile, "Cannot read NEXUS file: comment not closed (line 2, column 1)\n");
 }
 
 TEST(NexusReaderLeniency, WhatPublishedFilesWriteIsRead) {
