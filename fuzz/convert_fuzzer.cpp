@@ -239,8 +239,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  std::string::npos;
         // -2: a list of characters the matrix does not have, or a
         // combination the kind taken from the file does not take.
-        KELVORAN_FUZZ_CHECK((code <= -2 && code >= -9) || code == -12 || code == -13 || tntLimit,
+        // -15: a tree search asked of a matrix that gives no statement; the
+        // statement files are written, no tree.
+        const bool nothingToSearch = code == -15 && options.tree != TreeSearch::Off;
+        KELVORAN_FUZZ_CHECK((code <= -2 && code >= -9) || code == -12 || code == -13 || tntLimit || nothingToSearch,
                             "run ended with code " + std::to_string(code) + ": " + captured.err.str());
+        for (const std::string& name : folder.names()) {
+            KELVORAN_FUZZ_CHECK(!name.ends_with(".tre") && !name.ends_with(".svg"), "failed run wrote " + name);
+        }
         KELVORAN_FUZZ_CHECK(out.find("Done.") == std::string::npos, "failed run printed \"Done.\"");
     }
     folder.clear();
